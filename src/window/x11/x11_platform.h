@@ -1,0 +1,14 @@
+// The window on an X server, through xcb. No X header is needed to use it.
+#pragma once
+
+#include "window/platform.h"
+
+#include <memory>
+
+namespace runtime {
+
+// Connects to the X server that DISPLAY names, on the screen it names.
+// Raises the run-time error, with the reason, when that fails.
+std::unique_ptr<Platform> open_x11_platform();
+
+} // namespace runtime
