@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -145,6 +146,15 @@ TEST(Wayland, EveryEndIsCleanAndInOurWords) {
         EXPECT_NE(said.find("address-space limit (ulimit -v)"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
+    // Out of file descriptors at each step of the start: one line that
+    // names the cause, none of libdecor's own.
+    for (const char* limit : {"4", "6", "7", "8"}) {
+        Process rays({"/bin/sh", "-c", std::string("ulimit -n ") + limit + " && exec " RAYS_BINARY}, weston.env());
+        EXPECT_EQ(rays.wait_for_exit(5s), 1) << limit;
+        const std::string said = rays.stderr_text();
+        EXPECT_TRUE(said.starts_with("rays: run-time error: ") && said.ends_with(": Too many open files\n")) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
     {
         auto rays = shown();
         weston.signal_server(SIGSTOP);
@@ -251,38 +261,85 @@ TEST(Wayland, NoTickIsLostToAStoppingCompositorOrMinimising) {
     EXPECT_GE(e2e::largest_batch(e2e::tick_times(rays.stderr_text()), minimised, ns()), 50) << "not minimised";
 }
 
-// A socket that takes the connection and never answers, as a stopped
-// compositor does: given up after 2 s, for X where DISPLAY names a server,
-// otherwise with one line and status 1.
-TEST(Wayland, ASilentCompositorIsGivenUp) {
+// Compositors that stop answering: a socket that takes the connection and
+// never answers, as a stopped compositor does, and one that answers the
+// first round trip and nothing after. Each wait for them is given up after
+// 2 s: for X where DISPLAY names a server, otherwise with one line and
+// status 1; and so for --root either way, as only the compositor shows a
+// background.
+TEST(Wayland, ACompositorThatStopsAnsweringIsGivenUp) {
     char dir[] = "/tmp/rays-silent-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/wayland-silent";
+    const std::string silent_path = std::string(dir) + "/wayland-silent";
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    silent_path.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 8), 0); // connections wait in the backlog, never read
-    const std::map<std::string, std::string> silent{{"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-silent"}};
-    for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}}) {
-        auto env = silent;
-        env["DISPLAY"] = "";
-        Process rays(argv, env);
-        EXPECT_EQ(rays.wait_for_exit(5s), 1) << "still waiting for the compositor: " << argv.back();
-        EXPECT_EQ(rays.stderr_text(), "rays: run-time error: Wayland compositor: no answer within 2 s\n");
+    Process answers_once({FAKE_COMPOSITOR_BINARY, std::string(dir) + "/wayland-once", "quiet"});
+    for (int i = 0; i < 100 && access((std::string(dir) + "/wayland-once").c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    const std::string given_up = "rays: run-time error: Wayland compositor: no answer within 2 s\n";
+
+    // All at once, each against its own limit.
+    std::vector<std::unique_ptr<Process>> alone;
+    for (const char* compositor : {"wayland-silent", "wayland-once"})
+        for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}})
+            alone.push_back(std::make_unique<Process>(
+                argv, std::map<std::string, std::string>{
+                          {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", compositor}, {"DISPLAY", ""}}));
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alone[i]->wait_for_exit(5s), 1) << "still waiting for the compositor";
+        EXPECT_EQ(alone[i]->stderr_text(), given_up);
     }
     {
         e2e::XSession x;
-        auto env = x.env();
-        env.insert(silent.begin(), silent.end());
-        env["WAYLAND_DISPLAY"] = "wayland-silent";
-        Process rays({RAYS_BINARY}, env);
-        EXPECT_FALSE(x.wait_for_window("Form1", 10s).empty()) << "no window on X";
-        EXPECT_TRUE(rays.running());
-        EXPECT_EQ(rays.stderr_text(), "");
+        for (const char* compositor : {"wayland-silent", "wayland-once"}) {
+            SCOPED_TRACE(compositor);
+            auto env = x.env();
+            env["XDG_RUNTIME_DIR"] = dir;
+            env["WAYLAND_DISPLAY"] = compositor;
+            Process rays({RAYS_BINARY}, env), root({RAYS_BINARY, "--root"}, env);
+            EXPECT_FALSE(x.wait_for_window("Form1", 10s).empty()) << "no window on X";
+            EXPECT_TRUE(rays.running());
+            EXPECT_EQ(rays.stderr_text(), "");
+            EXPECT_EQ(root.wait_for_exit(5s), 1);
+            EXPECT_EQ(root.stderr_text(), given_up);
+            rays.signal(SIGTERM);
+            EXPECT_EQ(rays.wait_for_exit(2s), 0);
+        }
     }
     close(listener);
-    unlink(path.c_str());
-    rmdir(dir);
+    answers_once.signal(SIGKILL);
+    std::filesystem::remove_all(dir);
+}
+
+// A compositor's protocol error reaches the terminal as one line, its text
+// made printable: a newline, an escape sequence and a bell in it neither
+// forge a line nor reach the terminal. libwayland turns an error on
+// wl_display itself into EINVAL, ENOMEM or EFAULT by its code, and any other
+// into EPROTO: each is told with the compositor's text.
+TEST(Wayland, ACompositorsErrorIsOneLineInOurWords) {
+    char dir[] = "/tmp/rays-error-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string text = "bad\nrays: run-time error: forged line\x1b[31m\a";
+    struct Case {
+        const char *object, *code, *where;
+    };
+    for (const Case& c : {Case{"1", "0", "wl_display@1"}, Case{"1", "2", "wl_display@1"},
+                          Case{"1", "9", "wl_display@1"}, Case{"2", "5", "wl_registry@2"}}) {
+        SCOPED_TRACE(std::string(c.where) + " code " + c.code);
+        const std::string name = std::string("wayland-") + c.object + "-" + c.code;
+        Process compositor({FAKE_COMPOSITOR_BINARY, std::string(dir) + "/" + name, "error", c.object, c.code, text});
+        for (int i = 0; i < 100 && access((std::string(dir) + "/" + name).c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        Process rays({RAYS_BINARY}, {{"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", name}, {"DISPLAY", ""}});
+        EXPECT_EQ(rays.wait_for_exit(5s), 1);
+        EXPECT_EQ(rays.stderr_text(), std::string("rays: run-time error: Wayland compositor: protocol error ") +
+                                          c.code + " on " + c.where +
+                                          ": bad\\nrays: run-time error: forged line\\x1B[31m\\x07\n");
+    }
+    std::filesystem::remove_all(dir);
 }

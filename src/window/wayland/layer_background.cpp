@@ -48,9 +48,7 @@ public:
     void present_all() override;
 
 private:
-    void check(int result) {
-        if (result < 0) throw connection_failure(m_display.get());
-    }
+    void check(int result) { check_dispatch(m_display.get(), result); }
     void after_dispatch(WindowEvents* events);
     bool fit_picture();
 
@@ -90,7 +88,7 @@ LayerBackground::LayerBackground(WlDisplay display)
     if (!m_shell)
         throw RuntimeError("Wayland compositor",
                            "offers no layer shell (zwlr_layer_shell_v1), which --root needs to draw the background");
-    check(wl_display_roundtrip(m_display.get())); // what the outputs say of themselves
+    await_answer(m_display.get()); // what the outputs say of themselves
 }
 
 LayerBackground::~LayerBackground() {
@@ -104,7 +102,7 @@ LayerBackground::~LayerBackground() {
 void LayerBackground::create_window(const WindowSetup&) {
     const QuitSignals::MayBlock may_block;
     after_dispatch(nullptr);
-    check(wl_display_roundtrip(m_display.get())); // the first configures
+    await_answer(m_display.get()); // the first configures
     after_dispatch(nullptr);
 }
 
@@ -136,7 +134,8 @@ bool LayerBackground::fit_picture() {
     if (pixels == MAP_FAILED) {
         const std::string reason = std::strerror(errno);
         if (fd >= 0) close(fd);
-        throw RuntimeError("background picture", "no memory to share with the compositor: " + reason);
+        throw RuntimeError("background picture", std::string(fd < 0 ? "cannot make" : "no") +
+                                                     " memory to share with the compositor: " + reason);
     }
     WlShmPool pool(wl_shm_create_pool(m_globals.shm(), fd, static_cast<std::int32_t>(size)));
     close(fd);

@@ -10,16 +10,24 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <string>
 
 namespace runtime {
 namespace {
 
-constexpr auto kFirstAnswerLimit = std::chrono::seconds(2);
+constexpr auto kAnswerLimit = std::chrono::seconds(2);
 
-void check(wl_display* display, int result) {
-    if (result < 0) throw connection_failure(display);
+bool is_set(const char* value) { return value && *value; }
+
+// Why wl_display_connect() failed, as far as can be told.
+std::string connect_failure(const char* name, int error) {
+    // libwayland finds a socket named by a relative name in XDG_RUNTIME_DIR.
+    if (!is_set(std::getenv("XDG_RUNTIME_DIR")) && name[0] != '/')
+        return "XDG_RUNTIME_DIR, the folder of its socket, is not set";
+    if (const auto shortage = shortage_reason(error)) return *shortage;
+    return error != 0 ? std::strerror(error) : "";
 }
 
 } // namespace
@@ -30,26 +38,20 @@ WlDisplay connect_wayland_display() {
     if (!display) {
         const int error = errno;
         const char* name = std::getenv("WAYLAND_DISPLAY");
-        std::string reason = "cannot connect to Wayland display " + printable(name ? name : "");
-        if (const auto shortage = shortage_reason(error)) reason += ": " + *shortage;
+        if (!is_set(name)) name = "wayland-0";
+        std::string reason = "cannot connect to Wayland display " + printable(name);
+        if (const std::string why = connect_failure(name, error); !why.empty()) reason += ": " + why;
         throw RuntimeError("open display", reason);
     }
     return display;
 }
 
-void await_first_answer(wl_display* d) {
+void await_compositor(wl_display* d, const std::function<bool()>& done) {
     using Clock = FixedRateTimer::Clock;
-    bool answered = false;
-    static constexpr wl_callback_listener kDone = [] {
-        wl_callback_listener l{};
-        l.done = [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; };
-        return l;
-    }();
-    const WlCallback sync(wl_display_sync(d));
-    wl_callback_add_listener(sync.get(), &kDone, &answered);
-    const auto limit = Clock::now() + kFirstAnswerLimit;
-    while (!answered) {
-        while (wl_display_prepare_read(d) != 0) check(d, wl_display_dispatch_pending(d));
+    const auto limit = Clock::now() + kAnswerLimit;
+    check_dispatch(d, wl_display_dispatch_pending(d));
+    while (!done()) {
+        while (wl_display_prepare_read(d) != 0) check_dispatch(d, wl_display_dispatch_pending(d));
         if (wl_display_flush(d) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(d);
             throw connection_failure(d);
@@ -62,12 +64,24 @@ void await_first_answer(wl_display* d) {
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0)
                 throw RuntimeError("Wayland compositor",
-                                   "no answer within " + std::to_string(kFirstAnswerLimit.count()) + " s");
+                                   "no answer within " + std::to_string(kAnswerLimit.count()) + " s");
             throw RuntimeError("Wayland compositor", "poll failed");
         }
-        check(d, wl_display_read_events(d));
-        check(d, wl_display_dispatch_pending(d));
+        check_dispatch(d, wl_display_read_events(d));
+        check_dispatch(d, wl_display_dispatch_pending(d));
     }
+}
+
+void await_answer(wl_display* d) {
+    bool answered = false;
+    static constexpr wl_callback_listener kDone = [] {
+        wl_callback_listener l{};
+        l.done = [](void* data, wl_callback*, std::uint32_t) noexcept { *static_cast<bool*>(data) = true; };
+        return l;
+    }();
+    const WlCallback sync(wl_display_sync(d));
+    wl_callback_add_listener(sync.get(), &kDone, &answered);
+    await_compositor(d, [&] { return answered; });
 }
 
 } // namespace runtime

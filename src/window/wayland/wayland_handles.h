@@ -1,6 +1,7 @@
 // Owning handles for the Wayland objects the window and the background keep:
-// each proxy is destroyed through its own request, in the order the members
-// are declared.
+// each proxy is destroyed through its own request, members in the reverse
+// of the order they are declared in, so an owner declares the connection
+// first and what is made from an object after the object.
 #pragma once
 
 #include <libdecor.h>

@@ -85,7 +85,7 @@ WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen)
     // meanwhile ends the program at once.
     const QuitSignals::MayBlock may_block;
     m_globals.receive();
-    check(wl_display_roundtrip(m_display.get())); // what the outputs and seats say of themselves
+    await_answer(m_display.get()); // what the outputs and seats say of themselves
     m_toplevel = std::make_unique<DecoratedToplevel>(m_display.get(), fullscreen);
     m_presenter = std::make_unique<WindowPresenter>(m_globals.shm(), *m_toplevel);
     m_outputs.start();
@@ -116,9 +116,7 @@ void WaylandPlatform::removed(std::uint32_t name) {
     m_outputs.output_gone(name);
 }
 
-void WaylandPlatform::check(int result) {
-    if (result < 0) throw connection_failure(m_display.get());
-}
+void WaylandPlatform::check(int result) { check_dispatch(m_display.get(), result); }
 
 void WaylandPlatform::create_window(const WindowSetup& setup) {
     // The setup's size is in pixels at dpi(): the window's, in surface
@@ -154,7 +152,10 @@ void WaylandPlatform::resize_picture(int width, int height) {
 
 void WaylandPlatform::show() {
     m_toplevel->map();
-    if (wl_display_flush(m_display.get()) < 0 && errno != EAGAIN) throw connection_failure(m_display.get());
+    // The window's size comes with its first configure: a compositor that
+    // stops answering before it is given up, as at the start.
+    const QuitSignals::MayBlock may_block;
+    m_toplevel->await_configure();
 }
 
 bool WaylandPlatform::prepare_wait() {

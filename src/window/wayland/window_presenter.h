@@ -46,7 +46,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    static void frame_done(void* data, wl_callback*, std::uint32_t) {
+    static void frame_done(void* data, wl_callback*, std::uint32_t) noexcept {
         static_cast<WindowPresenter*>(data)->m_frame_callback.reset();
     }
     static constexpr wl_callback_listener kFrameListener = [] {
