@@ -1,8 +1,10 @@
-// A compositor that is no compositor: it offers the globals rays binds and
-// answers the first wl_display.sync of each client, then
-//   quiet                     says nothing more, as one that hangs does;
-//   error OBJECT CODE TEXT    or, instead of that answer, sends the protocol
-//                             error CODE on OBJECT with TEXT.
+// A compositor that is no compositor: it offers the globals rays and
+// libdecor bind, and then
+//   quiet N                   answers what each client asks up to its Nth
+//                             wl_display.sync, and nothing after, as one
+//                             that hangs;
+//   error OBJECT CODE TEXT    sends the protocol error CODE on OBJECT with
+//                             TEXT as the answer to the first sync.
 // Usage: fake_compositor SOCKET_PATH MODE...; the socket appears once it
 // listens, and it runs until it is killed.
 #include "wayland_wire.h"
@@ -24,7 +26,7 @@ namespace {
 struct Client {
     int fd;
     std::vector<std::uint32_t> received;
-    bool answered = false;
+    int syncs = 0;
 };
 
 void send(int fd, const wire::Message& message) {
@@ -36,8 +38,8 @@ void send(int fd, const wire::Message& message) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[2] : "";
-    if (!(mode == "quiet" && argc == 3) && !(mode == "error" && argc == 6)) {
-        std::fprintf(stderr, "usage: fake_compositor SOCKET_PATH quiet | error OBJECT CODE TEXT\n");
+    if (!(mode == "quiet" && argc == 4) && !(mode == "error" && argc == 6)) {
+        std::fprintf(stderr, "usage: fake_compositor SOCKET_PATH quiet N | error OBJECT CODE TEXT\n");
         return 2;
     }
     const std::string path = argv[1], building = path + ".new";
@@ -73,13 +75,15 @@ int main(int argc, char** argv) {
                 const std::uint32_t object = c.received[0], opcode = c.received[1] & 0xFFFF;
                 const std::size_t size = std::max<std::size_t>(8, c.received[1] >> 16) / 4;
                 const std::uint32_t new_id = size > 2 ? c.received[2] : 0;
-                if (object == 1 && opcode == 1) { // wl_display.get_registry
+                const bool silent = mode == "quiet" && c.syncs >= std::atoi(argv[3]);
+                if (!silent && object == 1 && opcode == 1) { // wl_display.get_registry
                     send(c.fd, wire::global(new_id, 1, "wl_compositor", 4));
                     send(c.fd, wire::global(new_id, 2, "wl_shm", 1));
                     send(c.fd, wire::global(new_id, 3, "zwlr_layer_shell_v1", 1));
-                } else if (object == 1 && opcode == 0 && !c.answered) { // wl_display.sync
-                    c.answered = true;
-                    if (mode == "quiet")
+                    send(c.fd, wire::global(new_id, 4, "wl_subcompositor", 1));
+                    send(c.fd, wire::global(new_id, 5, "xdg_wm_base", 1));
+                } else if (!silent && object == 1 && opcode == 0) { // wl_display.sync
+                    if (++c.syncs > 1 || mode == "quiet")
                         send(c.fd, wire::callback_done(new_id));
                     else
                         send(c.fd, wire::display_error(static_cast<std::uint32_t>(std::atoi(argv[3])),

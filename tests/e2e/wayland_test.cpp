@@ -262,11 +262,12 @@ TEST(Wayland, NoTickIsLostToAStoppingCompositorOrMinimising) {
 }
 
 // Compositors that stop answering: a socket that takes the connection and
-// never answers, as a stopped compositor does, and one that answers the
-// first round trip and nothing after. Each wait for them is given up after
-// 2 s: for X where DISPLAY names a server, otherwise with one line and
+// never answers, as a stopped compositor does, and fakes that answer the
+// first one, two or five round trips and nothing after (rays' own, then
+// libdecor's, then the window's first configure). Each wait is given up
+// after 2 s: for X where DISPLAY names a server, otherwise with one line and
 // status 1; and so for --root either way, as only the compositor shows a
-// background.
+// background, and for a window the compositor never configured.
 TEST(Wayland, ACompositorThatStopsAnsweringIsGivenUp) {
     char dir[] = "/tmp/rays-silent-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -277,26 +278,35 @@ TEST(Wayland, ACompositorThatStopsAnsweringIsGivenUp) {
     silent_path.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 8), 0); // connections wait in the backlog, never read
-    Process answers_once({FAKE_COMPOSITOR_BINARY, std::string(dir) + "/wayland-once", "quiet"});
-    for (int i = 0; i < 100 && access((std::string(dir) + "/wayland-once").c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(20ms);
+    std::vector<std::unique_ptr<Process>> fakes;
+    for (const char* answers : {"1", "2", "5"}) {
+        const std::string path = std::string(dir) + "/wayland-answers-" + answers;
+        fakes.push_back(
+            std::make_unique<Process>(std::vector<std::string>{FAKE_COMPOSITOR_BINARY, path, "quiet", answers}));
+        for (int i = 0; i < 100 && access(path.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(20ms);
+    }
     const std::string given_up = "rays: run-time error: Wayland compositor: no answer within 2 s\n";
 
     // All at once, each against its own limit.
-    std::vector<std::unique_ptr<Process>> alone;
-    for (const char* compositor : {"wayland-silent", "wayland-once"})
-        for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}})
-            alone.push_back(std::make_unique<Process>(
-                argv, std::map<std::string, std::string>{
-                          {"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", compositor}, {"DISPLAY", ""}}));
-    for (std::size_t i = 0; i < alone.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(alone[i]->wait_for_exit(5s), 1) << "still waiting for the compositor";
-        EXPECT_EQ(alone[i]->stderr_text(), given_up);
+    std::vector<std::pair<std::string, std::unique_ptr<Process>>> alone;
+    for (const char* compositor : {"wayland-silent", "wayland-answers-1", "wayland-answers-2", "wayland-answers-5"})
+        for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}}) {
+            // (A background with no output to cover waits for one.)
+            if (compositor == std::string("wayland-answers-5") && argv.back() == "--root") continue;
+            alone.emplace_back(compositor + (" " + argv.back()),
+                               std::make_unique<Process>(argv, std::map<std::string, std::string>{
+                                                                   {"XDG_RUNTIME_DIR", dir},
+                                                                   {"WAYLAND_DISPLAY", compositor},
+                                                                   {"DISPLAY", ""}}));
+        }
+    for (auto& [what, rays] : alone) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(rays->wait_for_exit(5s), 1) << "still waiting for the compositor";
+        EXPECT_EQ(rays->stderr_text(), given_up);
     }
     {
         e2e::XSession x;
-        for (const char* compositor : {"wayland-silent", "wayland-once"}) {
+        for (const char* compositor : {"wayland-silent", "wayland-answers-1", "wayland-answers-2"}) {
             SCOPED_TRACE(compositor);
             auto env = x.env();
             env["XDG_RUNTIME_DIR"] = dir;
@@ -312,7 +322,7 @@ TEST(Wayland, ACompositorThatStopsAnsweringIsGivenUp) {
         }
     }
     close(listener);
-    answers_once.signal(SIGKILL);
+    fakes.clear();
     std::filesystem::remove_all(dir);
 }
 

@@ -79,7 +79,15 @@ DecoratedToplevel::DecoratedToplevel(wl_display* display, bool fullscreen)
     g_decor_failure.reset();
     m_decor = start_libdecor(display);
     // libdecor's globals, so that a frame has its xdg_toplevel at once.
-    await_answer(display);
+    try {
+        await_answer(display);
+    } catch (...) {
+        // libdecor 0.1's plugin destroys its globals whether they came or
+        // not, and faults on those that did not: it is left as it is, for
+        // the program's end or its going on with X.
+        (void)m_decor.release();
+        throw;
+    }
     raise_decor_failure();
 }
 
