@@ -2,7 +2,7 @@
 
 #include "form/printable.h"
 #include "window/posix/stderr_capture.h"
-#include "window/shortage.h"
+#include "window/posix/shortage.h"
 #include "window/wayland/address_space.h"
 #include "window/wayland/compositor_limits.h"
 #include "window/wayland/kept_failure.h"
@@ -101,11 +101,6 @@ void DecoratedToplevel::dispatch() {
     check_dispatch(m_display, wl_display_get_error(m_display) != 0 ? -1 : dispatched);
     raise_decor_failure();
     if (m_shown && !m_state_applied) apply_state();
-}
-
-void DecoratedToplevel::await_configure() {
-    await_compositor(m_display, [&] { return m_configured || g_decor_failure; });
-    raise_decor_failure();
 }
 
 void DecoratedToplevel::raise_decor_failure() {

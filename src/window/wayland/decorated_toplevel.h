@@ -35,9 +35,6 @@ public:
     // libdecor or a listener reported, and asks for the state once the
     // toplevel is there.
     void dispatch();
-    // After map(): the first configure, which the first picture waits for,
-    // no longer than await_compositor() waits.
-    void await_configure();
 
     // Decorates `surface`, restored to `width` x `height` (surface
     // coordinates): the size where the compositor leaves it to us.

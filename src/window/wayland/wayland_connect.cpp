@@ -2,8 +2,8 @@
 
 #include "form/printable.h"
 #include "form/status.h"
-#include "window/shortage.h"
-#include "window/timer.h"
+#include "window/posix/shortage.h"
+#include "window/posix/poll_wait.h"
 #include "window/wayland/wayland_failure.h"
 
 #include <cerrno>
@@ -46,18 +46,32 @@ WlDisplay connect_wayland_display() {
     return display;
 }
 
-void await_compositor(wl_display* d, const std::function<bool()>& done) {
-    using Clock = FixedRateTimer::Clock;
-    const auto limit = Clock::now() + kAnswerLimit;
-    check_dispatch(d, wl_display_dispatch_pending(d));
-    while (!done()) {
-        while (wl_display_prepare_read(d) != 0) check_dispatch(d, wl_display_dispatch_pending(d));
+void await_answer(wl_display* d, Dispatch rest) {
+    // The answer comes on a queue of its own, so that what came before it
+    // can be left on the connection's queue for the event loop.
+    const WlEventQueue queue(wl_display_create_queue(d));
+    auto* on_queue = static_cast<wl_display*>(wl_proxy_create_wrapper(d));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(on_queue), queue.get());
+    const WlCallback sync(wl_display_sync(on_queue));
+    wl_proxy_wrapper_destroy(on_queue);
+    bool answered = false;
+    static constexpr wl_callback_listener kDone = [] {
+        wl_callback_listener l{};
+        l.done = [](void* data, wl_callback*, std::uint32_t) noexcept { *static_cast<bool*>(data) = true; };
+        return l;
+    }();
+    wl_callback_add_listener(sync.get(), &kDone, &answered);
+
+    const auto limit = LoopClock::now() + kAnswerLimit;
+    while (!answered) {
+        while (wl_display_prepare_read_queue(d, queue.get()) != 0)
+            check_dispatch(d, wl_display_dispatch_queue_pending(d, queue.get()));
         if (wl_display_flush(d) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(d);
             throw connection_failure(d);
         }
         pollfd connection{wl_display_get_fd(d), POLLIN, 0};
-        const auto now = Clock::now();
+        const auto now = LoopClock::now();
         const int ready = now < limit ? poll(&connection, 1, wait_ms(limit, now)) : 0;
         if (ready <= 0) {
             wl_display_cancel_read(d);
@@ -68,20 +82,9 @@ void await_compositor(wl_display* d, const std::function<bool()>& done) {
             throw RuntimeError("Wayland compositor", "poll failed");
         }
         check_dispatch(d, wl_display_read_events(d));
-        check_dispatch(d, wl_display_dispatch_pending(d));
+        check_dispatch(d, wl_display_dispatch_queue_pending(d, queue.get()));
     }
-}
-
-void await_answer(wl_display* d) {
-    bool answered = false;
-    static constexpr wl_callback_listener kDone = [] {
-        wl_callback_listener l{};
-        l.done = [](void* data, wl_callback*, std::uint32_t) noexcept { *static_cast<bool*>(data) = true; };
-        return l;
-    }();
-    const WlCallback sync(wl_display_sync(d));
-    wl_callback_add_listener(sync.get(), &kDone, &answered);
-    await_compositor(d, [&] { return answered; });
+    if (rest == Dispatch::kAll) check_dispatch(d, wl_display_dispatch_pending(d));
 }
 
 } // namespace runtime

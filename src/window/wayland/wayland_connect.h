@@ -4,7 +4,6 @@
 
 #include "window/wayland/wayland_handles.h"
 
-#include <functional>
 #include <wayland-client.h>
 
 namespace runtime {
@@ -14,14 +13,13 @@ namespace runtime {
 // system's reason).
 WlDisplay connect_wayland_display();
 
-// Reads and dispatches what the compositor says until `done()` holds, but
-// no longer than two seconds: a compositor that accepts and then stops
-// answering (stopped, hung, or something else listening) is given up with
-// a run-time error, and the program can go on with X where there is one.
-void await_compositor(wl_display* display, const std::function<bool()>& done);
-
-// A round trip, as wl_display_roundtrip() makes, bounded as above: the
-// compositor has answered everything asked so far.
-void await_answer(wl_display* display);
+// A round trip, as wl_display_roundtrip() makes, but no longer than two
+// seconds: a compositor that accepts and then stops answering (stopped,
+// hung, or something else listening) is given up with a run-time error,
+// and the program can go on with X where there is one. What the compositor
+// said meanwhile is dispatched (kAll), or left read for the event loop's
+// next dispatch (kLeaveToTheLoop).
+enum class Dispatch { kAll, kLeaveToTheLoop };
+void await_answer(wl_display* display, Dispatch rest = Dispatch::kAll);
 
 } // namespace runtime

@@ -1,7 +1,7 @@
 #include "window/wayland/wayland_failure.h"
 
 #include "form/printable.h"
-#include "window/shortage.h"
+#include "window/posix/shortage.h"
 #include "window/wayland/kept_failure.h"
 
 #include <cerrno>
