@@ -5,7 +5,8 @@
 // connection and to the event loop.
 //
 // Listeners run inside libwayland's dispatch: they bind what the registry
-// offers and note what the compositor says, and throw nothing. What it asks
+// offers and note what the compositor says; what one throws is kept and
+// raised once the dispatch returns (kept_failure.h). What the compositor asks
 // for (a buffer of a configure's size, a new scale, a commit) is done after
 // the dispatch returns, so that a configure is always answered by a buffer
 // of its size. libdecor's configure alone commits inside it, as libdecor
@@ -156,10 +157,10 @@ void WaylandPlatform::resize_picture(int width, int height) {
 
 void WaylandPlatform::show() {
     m_toplevel->map();
-    // The window's size comes with its first configure, sent before the
-    // answer to a round trip: a compositor that stops answering before it
-    // is given up, as at the start. The configure is left to the loop,
-    // whose first wait then dispatches it at once.
+    // A round trip once the compositor has the map: one that stops
+    // answering before the window is shown is given up, as at the start.
+    // What came meanwhile (the first configure, where it came first) is
+    // left to the loop's first dispatch, which asks for a buffer of its size.
     const QuitSignals::MayBlock may_block;
     await_answer(m_display.get(), Dispatch::kLeaveToTheLoop);
 }
