@@ -1,11 +1,13 @@
 // The picture that the headless runtime draws.
 #include "rays/form1.h"
 #include "headless/headless_runtime.h"
+#include "form/form.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 using rays::Form1;
 using runtime::HeadlessRuntime;
@@ -73,4 +75,35 @@ TEST(HeadlessPicture, AMilestoneLeavesOnlyTheBackground) {
     long red = 0;
     for (std::uint32_t p : after.headless.pixels()) red += (p & 0xFFFFFF) == runtime::palette_colour(4);
     EXPECT_GT(red, 100) << "the first ray of the second phase is red";
+}
+
+TEST(HeadlessRun, ProgressCountsTheTicksTheFormHasRun) {
+    struct Counting final : runtime::Form {
+        runtime::FormRuntime& runtime;
+        long ticks = 0;
+        long end_after = -1;
+        explicit Counting(runtime::FormRuntime& r) : runtime(r) {}
+        void load() override {}
+        void mouse_down(std::int16_t, std::int16_t, float, float) override {}
+        void timer_tick() override {
+            if (++ticks == end_after) runtime.end();
+        }
+    };
+    struct Case {
+        long ticks, end_after;
+        std::vector<long> heard;
+    };
+    const Case cases[] = {{2500, -1, {1000, 2000, 2500}}, {2000, -1, {1000, 2000}}, {0, -1, {0}},
+                          {5000, 1500, {1000, 1500}}};
+    for (const Case& c : cases) {
+        HeadlessRuntime headless(8, 8, 96, 1);
+        Counting form(headless);
+        form.end_after = c.end_after;
+        std::vector<long> heard;
+        headless.run(form, c.ticks, [&](long done) {
+            EXPECT_EQ(done, form.ticks) << "of " << c.ticks;
+            heard.push_back(done);
+        });
+        EXPECT_EQ(heard, c.heard) << "of " << c.ticks;
+    }
 }
