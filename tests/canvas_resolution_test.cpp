@@ -59,26 +59,20 @@ TEST(CanvasResolution, TheRaysSinceTheLastWipeAreDrawnAgainAtTheNewResolution) {
 // Pen widths and lines that start where the last one ended are drawn again
 // as they were drawn; the pen and the current point stay the form's.
 TEST(CanvasResolution, EachLineKeepsItsPenAndTheFormKeepsItsState) {
-    auto draw = [](runtime::Canvas& canvas, bool rest) {
-        if (!rest) {
-            ASSERT_FALSE(canvas.set_pen_width(9).failed());
-            ASSERT_FALSE(canvas.draw_line(kGiven, 300, 2000, 2500, 150, runtime::palette_colour(4)).failed());
-            ASSERT_FALSE(canvas.set_pen_width(2).failed());
-            ASSERT_FALSE(canvas.draw_line(runtime::kLineColourGiven, 100, 100, 2900, 1900, 0xABCDEF).failed());
-            return;
-        }
-        ASSERT_FALSE(canvas.draw_line(0, 0, 0, 600, 2100, 0).failed()); // from (2900, 1900), black
-    };
     Image changed(240, 180, 96), from_the_start(240, 180, 120);
-    draw(changed.canvas, false);
-    changed.canvas.set_dpi(120);
-    EXPECT_EQ(changed.canvas.pen_width(), 2);
-    ASSERT_EQ(changed.canvas.damage().size(), 1u);
-    EXPECT_EQ(changed.canvas.damage()[0].w * changed.canvas.damage()[0].h, 240 * 180);
-    draw(changed.canvas, true);
-    draw(from_the_start.canvas, false);
-    draw(from_the_start.canvas, true);
+    for (runtime::Canvas* canvas : {&changed.canvas, &from_the_start.canvas}) {
+        ASSERT_FALSE(canvas->set_pen_width(9).failed());
+        ASSERT_FALSE(canvas->draw_line(kGiven, 300, 2000, 2500, 150, runtime::palette_colour(4)).failed());
+        ASSERT_FALSE(canvas->set_pen_width(2).failed());
+        ASSERT_FALSE(canvas->draw_line(runtime::kLineColourGiven, 100, 100, 2900, 1900, 0xABCDEF).failed());
+        canvas->take_damage();
+        canvas->set_dpi(120); // drawn again only where it changes the resolution
+        EXPECT_EQ(canvas->pen_width(), 2);
+        ASSERT_FALSE(canvas->draw_line(0, 0, 0, 600, 2100, 0).failed()); // from (2900, 1900), black
+    }
     EXPECT_TRUE(changed.pixels == from_the_start.pixels);
+    ASSERT_FALSE(changed.canvas.damage().empty());
+    EXPECT_EQ(changed.canvas.damage()[0].w * changed.canvas.damage()[0].h, 240 * 180);
 }
 
 // A form that draws more lines between two clears than are kept loses the

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 using rays::Form1;
@@ -79,31 +80,27 @@ TEST(HeadlessPicture, AMilestoneLeavesOnlyTheBackground) {
 
 TEST(HeadlessRun, ProgressCountsTheTicksTheFormHasRun) {
     struct Counting final : runtime::Form {
-        runtime::FormRuntime& runtime;
-        long ticks = 0;
-        long end_after = -1;
-        explicit Counting(runtime::FormRuntime& r) : runtime(r) {}
+        runtime::FormRuntime* runtime = nullptr;
+        long ticks = 0, end_after = -1;
         void load() override {}
         void mouse_down(std::int16_t, std::int16_t, float, float) override {}
         void timer_tick() override {
-            if (++ticks == end_after) runtime.end();
+            if (++ticks == end_after) runtime->end();
         }
     };
-    struct Case {
-        long ticks, end_after;
-        std::vector<long> heard;
-    };
-    const Case cases[] = {{2500, -1, {1000, 2000, 2500}}, {2000, -1, {1000, 2000}}, {0, -1, {0}},
-                          {5000, 1500, {1000, 1500}}};
-    for (const Case& c : cases) {
+    // Ticks asked for, the tick the form ends at, what progress hears.
+    const std::tuple<long, long, std::vector<long>> cases[] = {
+        {2500, -1, {1000, 2000, 2500}}, {2000, -1, {1000, 2000}}, {0, -1, {0}}, {5000, 1500, {1000, 1500}}};
+    for (const auto& [ticks, end_after, expected] : cases) {
         HeadlessRuntime headless(8, 8, 96, 1);
-        Counting form(headless);
-        form.end_after = c.end_after;
+        Counting form;
+        form.runtime = &headless;
+        form.end_after = end_after;
         std::vector<long> heard;
-        headless.run(form, c.ticks, [&](long done) {
-            EXPECT_EQ(done, form.ticks) << "of " << c.ticks;
+        headless.run(form, ticks, [&](long done) {
+            EXPECT_EQ(done, form.ticks);
             heard.push_back(done);
         });
-        EXPECT_EQ(heard, c.heard) << "of " << c.ticks;
+        EXPECT_EQ(heard, expected) << "of " << ticks;
     }
 }
