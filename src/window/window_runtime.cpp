@@ -34,8 +34,14 @@ void WindowRuntime::attach_canvas() {
 }
 
 void WindowRuntime::picture_changed() {
-    m_canvas.set_dpi(m_platform->dpi());
+    // The old picture may be gone: the new one first. At a new resolution
+    // the rays since the last wipe are then drawn again on it, as if they
+    // had been drawn at that resolution from the start; a picture of the
+    // same size may still be the compositor's, so it is claimed first.
     attach_canvas();
+    const double dpi = m_platform->dpi();
+    if (kTwipsPerInch / dpi != m_canvas.twips_per_pixel()) claim_picture();
+    m_canvas.set_dpi(dpi);
     m_present_all = true;
 }
 
