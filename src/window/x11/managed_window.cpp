@@ -32,10 +32,7 @@ xcb_window_t ManagedWindow::create(const WindowSetup& setup, const ChosenVisual&
         set_property(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::char_traits<char>::length(host), host);
     if (!setup.icon.empty())
         set_property(m_atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, setup.icon.size(), setup.icon.data());
-    // WM_HINTS: input (the window takes the focus when clicked), initial
-    // state normal.
-    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
-    set_property(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    set_wm_hints(m_c, m_window, false);
     set_size_hints(false);
     return m_window;
 }
@@ -100,17 +97,10 @@ bool ManagedWindow::wm_shows(int state) const {
 }
 
 void ManagedWindow::send_wm_state(bool add, const std::vector<xcb_atom_t>& states) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = m_window;
-    message.type = m_atoms.net_wm_state;
-    message.data.data32[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-    message.data.data32[1] = states.size() > 0 ? states[0] : 0;
-    message.data.data32[2] = states.size() > 1 ? states[1] : 0;
-    message.data.data32[3] = 1; // from an application
-    xcb_send_event(m_c, 0, m_screen.root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
+    constexpr std::uint32_t kRemove = 0, kAdd = 1, kFromApplication = 1;
+    ask_window_manager(m_c, m_screen.root, m_window, m_atoms.net_wm_state,
+                       {add ? kAdd : kRemove, states.size() > 0 ? states[0] : 0, states.size() > 1 ? states[1] : 0,
+                        kFromApplication, 0});
 }
 
 void ManagedWindow::set_state(int state) {
@@ -120,18 +110,10 @@ void ManagedWindow::set_state(int state) {
         // it, to the window manager there is and to one that comes later.
         set_property(m_atoms.net_wm_state, XCB_ATOM_ATOM, 32, states.size(), states.data());
         if (!states.empty() && !wm_shows(state)) cover_work_area();
-        const std::uint32_t hints[9] = {1 | 2, 1, state == kMinimised ? 3u : 1u, 0, 0, 0, 0, 0, 0};
-        set_property(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        set_wm_hints(m_c, m_window, state == kMinimised);
     } else if (state == kMinimised) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_window;
-        message.type = m_atoms.wm_change_state;
-        message.data.data32[0] = 3; // IconicState
-        xcb_send_event(m_c, 0, m_screen.root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
+        constexpr std::uint32_t kIconicState = 3;
+        ask_window_manager(m_c, m_screen.root, m_window, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
     } else if (wm_shows(state)) {
         if (m_fullscreen) send_wm_state(true, states);
         else send_wm_state(state == kMaximised, wm_states(kMaximised));

@@ -42,10 +42,13 @@ void check_connection(xcb_connection_t* c);
 // is full.
 bool server_reads(xcb_connection_t* c);
 
+// The atoms the window needs, each interned by the name the table in
+// x11_connection.cpp gives it.
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_change_state, utf8_string, net_wm_name, net_wm_icon,
         net_wm_pid, net_wm_state, net_wm_state_maximized_vert, net_wm_state_maximized_horz,
-        net_wm_state_hidden, net_supported, net_supporting_wm_check, net_workarea, net_wm_state_fullscreen;
+        net_wm_state_hidden, net_wm_state_fullscreen, net_supported, net_supporting_wm_check, net_workarea,
+        net_wm_window_type, net_wm_window_type_desktop;
 };
 
 // Sends the requests for every atom at once, then collects the answers: one
