@@ -55,7 +55,8 @@ int run(int argc, char** argv) {
     }
     open_closed_standard_streams();
     runtime::QuitSignals quit_signals;
-    runtime::WindowRuntime window(rays::Form1::kDescription, runtime::open_platform(choice.target), quit_signals);
+    runtime::WindowRuntime window(rays::Form1::kDescription, choice.target, runtime::open_platform(choice.target),
+                                  quit_signals);
 #ifdef RAYS_TICK_LOG
     // rays-tick-log: the same program, telling benchmarks when each tick
     // ran and reached the screen.

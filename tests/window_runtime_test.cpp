@@ -96,7 +96,7 @@ TEST(WindowRuntime, HiddenAndShownOrWaitingForLateFramesItFiresEveryTick) {
         {
             runtime::QuitSignals quit_signals;
             // A temporary description: the runtime keeps a copy (ASan sees a dangling one).
-            runtime::WindowRuntime window(runtime::FormDescription{"Form1", 960, 960, 10, true},
+            runtime::WindowRuntime window(runtime::FormDescription{"Form1", 960, 960, 10, true}, {},
                                           std::make_unique<PretendPlatform>(500ms, 1400ms, frame_delay), quit_signals);
             window.set_tick_log(log);
             CountingForm form(window);

@@ -21,20 +21,21 @@ xcb_intern_atom_cookie_t ask_atom(xcb_connection_t* c, std::string_view name) {
     return xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
 }
 
-// An empty input shape: the window takes no pointer input at all.
-bool let_input_pass(xcb_connection_t* c, xcb_window_t window) {
+// An empty input shape: the window takes no pointer input at all, and the
+// pointer shows the root's cursor over it. Without one, the presses that
+// nobody asks for on the window go to its parent all the same.
+void let_input_pass(xcb_connection_t* c, xcb_window_t window) {
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
-    if (!xfixes || !xfixes->present || !shape || !shape->present) return false;
+    if (!xfixes || !xfixes->present || !shape || !shape->present) return;
     // The client says which version it speaks before its first request.
     const XcbReply<xcb_xfixes_query_version_reply_t> version(
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 2, 0), nullptr));
-    if (!version || version->major_version < 2) return false;
+    if (!version || version->major_version < 2) return;
     const xcb_xfixes_region_t nothing = xcb_generate_id(c);
     xcb_xfixes_create_region(c, nothing, 0, nullptr);
     xcb_xfixes_set_window_shape_region(c, window, XCB_SHAPE_SK_INPUT, 0, 0, nothing);
     xcb_xfixes_destroy_region(c, nothing);
-    return true;
 }
 
 } // namespace
@@ -75,12 +76,7 @@ xcb_window_t make_desktop_window(xcb_connection_t* c, const xcb_screen_t& screen
     set_property(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
     std::uint32_t size_hints[18] = {1 | 2 | 4 | 8, 0, 0, screen.width_in_pixels, screen.height_in_pixels};
     set_property(c, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, size_hints);
-    const bool input_passes = let_input_pass(c, window);
-    // The clicks that pass through reach the root, where we hear them as on
-    // the root itself; otherwise the window hears them besides its events.
-    const std::uint32_t presses = XCB_EVENT_MASK_BUTTON_PRESS | (input_passes ? 0 : setup.events);
-    const XcbReply<xcb_generic_error_t> refused(xcb_request_check(
-        c, xcb_change_window_attributes_checked(c, input_passes ? screen.root : window, XCB_CW_EVENT_MASK, &presses)));
+    let_input_pass(c, window);
     return window;
 }
 
