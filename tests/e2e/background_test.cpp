@@ -48,3 +48,21 @@ TEST(X11Background, AWindowManagerArrivingLaterHasTheDesktopsClicks) {
     EXPECT_EQ(rays.wait_for_exit(1s), 0);
     EXPECT_EQ(rays.stderr_text(), "");
 }
+
+// Under a compositing manager rays draws in a desktop window of its own,
+// and openbox puts a frame round it as round any other: the frame lets the
+// clicks through to the root as the window does.
+TEST(X11Background, ADesktopWindowInAFrameLeavesTheDesktopItsClicks) {
+    XSession x(1024, 768);
+    Process compositor({"picom", "--backend", "xrender", "--no-fading-openclose"}, x.env());
+    for (int i = 0; i < 250 && x.run(X_CLIENT_BINARY " owner _NET_WM_CM_S0 || echo no") != ""; ++i)
+        std::this_thread::sleep_for(20ms);
+    Process rays({RAYS_BINARY, "--root"}, x.env());
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(rays.running()) << rays.stderr_text();
+    EXPECT_GT(x.screenshot().count(e2e::kLightGreen, 1024, 768), 1000) << "no rays where picom paints";
+    expect_root_menu(x, rays);
+    rays.signal(SIGTERM);
+    EXPECT_EQ(rays.wait_for_exit(1s), 0);
+    EXPECT_EQ(rays.stderr_text(), "");
+}

@@ -6,7 +6,12 @@
 // others on every workspace, listed in no taskbar or pager, covering the
 // screen, and with an empty input shape, so that clicks and the pointer
 // reach the root and the window manager's desktop menus as they would
-// without it.
+// without it. Some window managers (openbox, fluxbox, icewm, xfwm4) put a
+// frame even round a desktop window, and the frame would take those clicks:
+// it is given the empty input shape too.
+//
+// (An override-redirect window, which no window manager frames, is no
+// answer: metacity's compositing paints it over every managed window.)
 #pragma once
 
 #include "window/x11/x11_connection.h"
@@ -34,6 +39,12 @@ struct DesktopWindowSetup {
 // the desktop's. Waits for answers.
 xcb_window_t make_desktop_window(xcb_connection_t* c, const xcb_screen_t& screen, const Atoms& atoms,
                                  const ChosenVisual& visual, const DesktopWindowSetup& setup);
+
+// A frame that a window manager put round the window lets input pass
+// through it too. True when `event` is about the window's parent; waits for
+// answers then.
+bool follow_desktop_frame(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
+                          const xcb_generic_event_t& event);
 
 // Maps the window below every other; a window manager keeps it there by its
 // type from then on.

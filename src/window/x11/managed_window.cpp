@@ -32,7 +32,7 @@ xcb_window_t ManagedWindow::create(const WindowSetup& setup, const ChosenVisual&
         set_property(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::char_traits<char>::length(host), host);
     if (!setup.icon.empty())
         set_property(m_atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, setup.icon.size(), setup.icon.data());
-    set_wm_hints(m_c, m_window, false);
+    set_wm_hints(m_c, m_window, true, false);
     set_size_hints(false);
     return m_window;
 }
@@ -110,7 +110,7 @@ void ManagedWindow::set_state(int state) {
         // it, to the window manager there is and to one that comes later.
         set_property(m_atoms.net_wm_state, XCB_ATOM_ATOM, 32, states.size(), states.data());
         if (!states.empty() && !wm_shows(state)) cover_work_area();
-        set_wm_hints(m_c, m_window, state == kMinimised);
+        set_wm_hints(m_c, m_window, true, state == kMinimised);
     } else if (state == kMinimised) {
         constexpr std::uint32_t kIconicState = 3;
         ask_window_manager(m_c, m_screen.root, m_window, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});

@@ -37,9 +37,10 @@ void set_client_properties(xcb_connection_t* c, xcb_window_t window, const Atoms
     set_property(c, window, atoms.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
 }
 
-void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool iconic) {
+void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool takes_focus, bool iconic) {
     constexpr std::uint32_t kInputHint = 1, kStateHint = 2, kNormalState = 1, kIconicState = 3;
-    const std::uint32_t hints[9] = {kInputHint | kStateHint, 1, iconic ? kIconicState : kNormalState};
+    const std::uint32_t hints[9] = {kInputHint | kStateHint, takes_focus ? 1u : 0u,
+                                    iconic ? kIconicState : kNormalState};
     set_property(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(hints), hints);
 }
 

@@ -33,9 +33,9 @@ void set_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
 void set_client_properties(xcb_connection_t* c, xcb_window_t window, const Atoms& atoms, std::string_view caption,
                            std::string_view app_id);
 
-// WM_HINTS: the window takes the focus when clicked, and first appears
-// minimised (`iconic`) or normally.
-void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool iconic);
+// WM_HINTS: whether the window takes the focus when clicked, and whether it
+// first appears minimised (`iconic`) or normally.
+void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool takes_focus, bool iconic);
 
 // Asks the window manager for something about `window` (ICCCM and EWMH
 // client messages): a message of `type` with 32-bit `data`, sent to `root`.

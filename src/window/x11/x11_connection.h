@@ -47,8 +47,9 @@ bool server_reads(xcb_connection_t* c);
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_change_state, utf8_string, net_wm_name, net_wm_icon,
         net_wm_pid, net_wm_state, net_wm_state_maximized_vert, net_wm_state_maximized_horz,
-        net_wm_state_hidden, net_wm_state_fullscreen, net_supported, net_supporting_wm_check, net_workarea,
-        net_wm_window_type, net_wm_window_type_desktop;
+        net_wm_state_hidden, net_wm_state_fullscreen, net_wm_state_below, net_wm_state_sticky,
+        net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_desktop, net_supported, net_supporting_wm_check,
+        net_workarea, net_wm_window_type, net_wm_window_type_desktop;
 };
 
 // Sends the requests for every atom at once, then collects the answers: one

@@ -203,6 +203,7 @@ void X11Platform::fail_on_error(const xcb_generic_error_t& error, WindowEvents& 
 
 void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events) {
     if (m_managed && m_managed->handle(event)) return;
+    if (m_desktop && follow_desktop_frame(m_c.get(), m_screen->root, m_window, event)) return;
     if (m_presenter->completes_put(event)) return;
     if (deliver_input(event, m_offers.atoms, events)) return;
     switch (event.response_type & 0x7F) {
