@@ -114,9 +114,14 @@ std::string connection_failure(int code, const std::string& display, const std::
 
 } // namespace
 
-XcbConnection connect_to_display(int& screen) {
+std::string display_name() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) throw RuntimeError("open display", "no display: DISPLAY is not set");
+    return display ? display : "";
+}
+
+XcbConnection connect_to_display(int& screen) {
+    const std::string display = display_name();
+    if (display.empty()) throw RuntimeError("open display", "no display: DISPLAY is not set");
     StderrCapture capture;
     errno = 0;
     XcbConnection c(xcb_connect(nullptr, &screen));

@@ -24,6 +24,9 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+// What DISPLAY names; empty when it is not set.
+std::string display_name();
+
 // Connects to the display that DISPLAY names. `screen` receives the screen
 // it names (":0.1" is screen 1). Raises the run-time error with the reason
 // when no connection is made; what the server says when it refuses us is

@@ -18,6 +18,7 @@
 #include "window/x11/lent_window.h"
 #include "window/x11/managed_window.h"
 #include "window/x11/pixel_format.h"
+#include "window/x11/server_deadline.h"
 #include "window/x11/server_offers.h"
 #include "window/x11/x11_connection.h"
 #include "window/x11/x11_input.h"
@@ -87,8 +88,9 @@ private:
 
 X11Platform::X11Platform(const WindowTarget& target) : m_target(target) {
     // Every request here waits for its answer: a quit signal meanwhile ends
-    // the program at once, even if the server has stopped answering.
+    // the program at once, and so does a server that does not answer.
     const QuitSignals::MayBlock may_block;
+    const ServerDeadline deadline(display_name());
     m_c = connect_to_display(m_screen_number);
     xcb_connection_t* c = m_c.get();
     m_screen = screen_of(c, m_screen_number);
@@ -122,7 +124,9 @@ void X11Platform::create_window(const WindowSetup& setup) {
         make_picture(setup.width, setup.height);
         return;
     }
-    const QuitSignals::MayBlock may_block; // every request here waits for its answer
+    // Every request here waits for its answer.
+    const QuitSignals::MayBlock may_block;
+    const ServerDeadline deadline(display_name());
     if (m_target.kind == WindowTarget::Kind::kRootWindow && compositing_manager_runs(m_c.get(), m_screen_number)) {
         make_desktop_window(setup);
         return;
@@ -151,7 +155,9 @@ void X11Platform::make_picture(int width, int height) {
     const std::uint32_t no_exposures = 0;
     xcb_create_gc(c, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
     {
-        const QuitSignals::MayBlock may_block; // the shared memory is attached with a round trip
+        // The shared memory is attached with a round trip.
+        const QuitSignals::MayBlock may_block;
+        const ServerDeadline deadline(display_name());
         m_presenter->set_picture(std::make_unique<X11Picture>(c, m_window, m_gc, m_format, m_screen->width_in_pixels,
                                                               m_screen->height_in_pixels, m_offers.shm));
     }
