@@ -18,7 +18,9 @@ struct WindowTarget {
     // kScreenSaverWindow: the one a screen saver names in place of the root.
     enum class Kind { kOwnWindow, kFullScreenWindow, kGivenWindow, kRootWindow, kScreenSaverWindow };
     Kind kind = Kind::kOwnWindow;
-    std::uint32_t window = 0; // the window's id, for kGivenWindow and kScreenSaverWindow
+    // The window's id or handle, for kGivenWindow and kScreenSaverWindow:
+    // wide enough for any window system's.
+    std::uintptr_t window = 0;
 
     // A window of our own: the user's to move, close, and put full screen.
     [[nodiscard]] bool own() const { return kind == Kind::kOwnWindow || kind == Kind::kFullScreenWindow; }
@@ -28,8 +30,9 @@ struct WindowTarget {
     }
 };
 
-// A window id as X tools print them: decimal, or hexadecimal after 0x.
-// Nothing for anything else, and for 0, which names no window.
-std::optional<std::uint32_t> parse_window_id(std::string_view text);
+// A window id as X tools print them: decimal, or hexadecimal after 0x, of
+// at most 32 bits. Nothing for anything else, and for 0, which names no
+// window.
+std::optional<std::uintptr_t> parse_window_id(std::string_view text);
 
 } // namespace runtime

@@ -1,6 +1,6 @@
 #include "window/x11/desktop_window.h"
 
-#include "window/quit_signals.h"
+#include "window/posix/quit_signals.h"
 #include "window/x11/window_properties.h"
 
 #include <xcb/shape.h>

@@ -5,8 +5,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 namespace runtime {
@@ -19,15 +19,24 @@ std::size_t g_length = 0;
 // there itself is caught in a pipe (x11_connection.cpp).
 int g_stderr = -1;
 struct sigaction g_before{};
+timer_t g_timer{};
+bool g_timer_made = false;
 int g_depth = 0; // stretches within stretches
 
 void arm() {
-    itimerval limit{};
+    itimerspec limit{};
     limit.it_value.tv_sec = kServerAnswerLimit.count();
-    setitimer(ITIMER_REAL, &limit, nullptr);
+    if (g_timer_made) timer_settime(g_timer, 0, &limit, nullptr);
 }
 
-extern "C" void on_deadline(int) {
+extern "C" void on_deadline(int sig, siginfo_t* info, void*) {
+    if (info->si_code != SI_TIMER) {
+        // Not our timer but someone's SIGALRM: it does what it would
+        // have done, once this handler returns.
+        sigaction(sig, &g_before, nullptr);
+        raise(sig);
+        return;
+    }
     if (g_stderr >= 0) (void)!write(g_stderr, g_line, g_length);
     _exit(1);
 }
@@ -47,9 +56,14 @@ ServerDeadline::ServerDeadline(const std::string& display) {
     g_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
 
     struct sigaction action{};
-    action.sa_handler = on_deadline;
+    action.sa_sigaction = on_deadline;
+    action.sa_flags = SA_SIGINFO;
     sigfillset(&action.sa_mask);
     sigaction(SIGALRM, &action, &g_before);
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    g_timer_made = timer_create(CLOCK_MONOTONIC, &expiry, &g_timer) == 0;
     arm();
 }
 
@@ -58,8 +72,8 @@ ServerDeadline::~ServerDeadline() {
         arm(); // the rest of the stretch around it
         return;
     }
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
+    if (g_timer_made) timer_delete(g_timer);
+    g_timer_made = false;
     sigaction(SIGALRM, &g_before, nullptr);
     if (g_stderr >= 0) close(g_stderr);
     g_stderr = -1;

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ void check_connection(xcb_connection_t* c);
 // a debugger) stops reading, and writing to it would block once the socket
 // is full.
 bool server_reads(xcb_connection_t* c);
+
+// How many bytes of requests the socket's send buffer holds for a server
+// that reads none of them: half the buffer, since the kernel counts each
+// write's overhead in it too. The connection asks for a large buffer.
+std::uint64_t socket_room(xcb_connection_t* c);
 
 // The atoms the window needs, each interned by the name the table in
 // x11_connection.cpp gives it.

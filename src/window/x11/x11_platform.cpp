@@ -13,7 +13,8 @@
 
 #include "form/colour.h"
 #include "form/form_runtime.h"
-#include "window/quit_signals.h"
+#include "window/posix/poll_wait.h"
+#include "window/posix/quit_signals.h"
 #include "window/x11/desktop_window.h"
 #include "window/x11/lent_window.h"
 #include "window/x11/managed_window.h"
@@ -29,19 +30,25 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <utility>
 
 namespace runtime {
 namespace {
 
+// What libxcb reads at most at once.
+constexpr std::uint64_t kXcbReadBuffer = 4096;
+
 class X11Platform final : public Platform {
 public:
-    explicit X11Platform(const WindowTarget& target);
+    X11Platform(const WindowTarget& target, QuitSignals& quit_signals);
     ~X11Platform() override;
 
     double dpi() const override { return m_offers.dpi; }
@@ -49,17 +56,18 @@ public:
     Status set_window_state(int state) override;
     void show() override;
     Picture picture() const override { return m_presenter->picture().picture(); }
-    int fd() const override { return xcb_get_file_descriptor(m_c.get()); }
-    bool prepare_wait() override;
-    void dispatch(bool readable, WindowEvents& events) override;
+    void run(EventLoop& loop) override;
     bool visible() const override { return m_mapped && !m_obscured && !(m_managed && m_managed->hidden()); }
     std::chrono::nanoseconds frame_interval() const override { return m_offers.frame_interval; }
-    bool wants_to_write() const override { return m_presenter->wants_to_write(); }
     void present(const Damage& damage) override { m_presenter->present(damage); }
     void present_all() override { m_presenter->present_all(); }
     void log_presents(std::FILE* log) override { m_presenter->log_to(log); }
 
 private:
+    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    bool prepare_wait();
+    // Handles what has arrived; `read`: reads the socket first.
+    void dispatch(bool read, WindowEvents& events);
     void make_desktop_window(const WindowSetup& setup);
     void make_picture(int width, int height);
     void window_gone(WindowEvents& events) const;
@@ -67,6 +75,7 @@ private:
     void fail_on_error(const xcb_generic_error_t& error, WindowEvents& events) const;
 
     XcbConnection m_c;
+    PollWait m_wait;
     WindowTarget m_target;
     // The desktop window made in place of the root: ours to destroy, not
     // the user's to move.
@@ -86,7 +95,8 @@ private:
     XcbReply<xcb_generic_event_t> m_waiting; // read by xcb while it wrote
 };
 
-X11Platform::X11Platform(const WindowTarget& target) : m_target(target) {
+X11Platform::X11Platform(const WindowTarget& target, QuitSignals& quit_signals)
+    : m_wait(quit_signals), m_target(target) {
     // Every request here waits for its answer: a quit signal meanwhile ends
     // the program at once, and so does a server that does not answer.
     const QuitSignals::MayBlock may_block;
@@ -237,6 +247,33 @@ void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events)
     }
 }
 
+void X11Platform::run(EventLoop& loop) {
+    m_wait.start();
+    turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
+}
+
+Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
+    const bool input_waiting = prepare_wait();
+    const int fd = xcb_get_file_descriptor(m_c.get());
+    const short wanted = m_presenter->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
+    PollWait::Woken woken;
+    if (input_waiting) {
+        woken = m_wait.wait(fd, wanted, LoopClock::time_point{});
+    } else {
+        // A short wait leaves the connection unwatched, and so does one
+        // while a put's completion is soon due: the completion alone is not
+        // worth a wake. A put overdue, or pieces of one still to go, need
+        // the socket watched.
+        LoopClock::time_point watch_from = until <= now() + kInputWaitsAtMost ? until : LoopClock::time_point{};
+        if (const auto due = m_presenter->completion_due(m_offers.frame_interval)) watch_from = *due;
+        if (m_presenter->wants_to_write()) watch_from = {};
+        woken = m_wait.wait(fd, wanted, watch_from, until);
+    }
+    if (woken.quit) return Wake::kQuit;
+    dispatch(woken.to_read(), events);
+    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+}
+
 bool X11Platform::prepare_wait() {
     m_presenter->write_pieces();
     m_presenter->flush();
@@ -247,11 +284,19 @@ bool X11Platform::prepare_wait() {
     return m_waiting != nullptr || state_came;
 }
 
-void X11Platform::dispatch(bool readable, WindowEvents& events) {
+void X11Platform::dispatch(bool read, WindowEvents& events) {
     xcb_connection_t* c = m_c.get();
     if (const XcbReply<xcb_generic_event_t> waiting = std::move(m_waiting)) handle(*waiting, events);
     while (true) {
-        const XcbReply<xcb_generic_event_t> event(readable ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c));
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_queued_event(c));
+        // Once what was read is handled, one read takes what the socket
+        // holds, unless it fills xcb's buffer: only then is there more to
+        // read, and a read when there is none is a call for nothing.
+        if (!event && std::exchange(read, false)) {
+            const std::uint64_t before = xcb_total_read(c);
+            event.reset(xcb_poll_for_event(c));
+            read = xcb_total_read(c) - before >= kXcbReadBuffer - sizeof(xcb_generic_event_t);
+        }
         if (!event) break;
         handle(*event, events);
     }
@@ -267,8 +312,8 @@ void X11Platform::dispatch(bool readable, WindowEvents& events) {
 
 } // namespace
 
-std::unique_ptr<Platform> open_x11_platform(const WindowTarget& target) {
-    return std::make_unique<X11Platform>(target);
+std::unique_ptr<Platform> open_x11_platform(const WindowTarget& target, QuitSignals& quit_signals) {
+    return std::make_unique<X11Platform>(target, quit_signals);
 }
 
 } // namespace runtime
