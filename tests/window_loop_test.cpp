@@ -305,7 +305,8 @@ TEST(WindowLoop, TheProgramEndsOnARightPressAndOnAQuitThatLandsDuringATurn) {
     EXPECT_EQ(pressed.wakes.back(), Wake::kInput);
     // On a background the press is the desktop's: the form hears nothing,
     // and the program runs on to the quit request.
-    for (const auto kind : {runtime::WindowTarget::Kind::kRootWindow, runtime::WindowTarget::Kind::kScreenSaverWindow}) {
+    using Kind = runtime::WindowTarget::Kind;
+    for (const Kind kind : {Kind::kRootWindow, Kind::kScreenSaverWindow}) {
         const LoopRun background = run_through(
             {.name = "right press on a background", .presses = {{1000ms, runtime::kRightButton}}, .target = {kind}});
         EXPECT_TRUE(background.presses.empty());
