@@ -21,26 +21,15 @@ namespace {
 
 std::string socket_path(int display) { return "/tmp/.X11-unix/X" + std::to_string(display); }
 
-// A socket that takes connections for a free display number; -1 if none.
-int listen_as_display(int& display) {
-    for (display = 900 + getpid() % 50; display < 1000; ++display) {
-        if (std::filesystem::exists(socket_path(display))) continue;
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        socket_path(display).copy(address.sun_path, sizeof address.sun_path - 1);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0) return fd;
-        close(fd);
-    }
-    return -1;
-}
-
-int connect_to(const std::string& path) {
+// A socket at `path` that listens, or that is connected; -1 on failure.
+int unix_socket(const std::string& path, bool listening) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    const auto* at = reinterpret_cast<sockaddr*>(&address);
+    if (listening ? bind(fd, at, sizeof address) == 0 && listen(fd, 4) == 0 : connect(fd, at, sizeof address) == 0)
+        return fd;
     close(fd);
     return -1;
 }
@@ -52,7 +41,7 @@ void pass_only_the_setup(int listener, const std::string& server, const std::ato
     pollfd waiting{listener, POLLIN, 0};
     while (!done && poll(&waiting, 1, 50) == 0) {}
     if (done) return;
-    const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), upstream = connect_to(server);
+    const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), upstream = unix_socket(server, false);
     std::size_t passed = 0, setup = SIZE_MAX;
     std::uint8_t header[8];
     char buffer[4096];
@@ -84,8 +73,9 @@ TEST(SilentServers, EndTheStartInOneLine) {
     e2e::XSession x(e2e::XSessionOptions{640, 480, 96, 24, {}, ""});
     for (const bool answers_the_setup : {false, true}) {
         SCOPED_TRACE(answers_the_setup ? "the setup answered, nothing after" : "nothing ever answered");
-        int display = 0;
-        const int listener = listen_as_display(display);
+        int display = 899 + getpid() % 50, listener = -1;
+        while (listener < 0 && ++display < 1000)
+            if (!std::filesystem::exists(socket_path(display))) listener = unix_socket(socket_path(display), true);
         ASSERT_GE(listener, 0) << "no free display number";
         std::atomic<bool> done = false;
         std::thread relay;
