@@ -5,8 +5,9 @@
 // (or the screen), and fits itself on the screen once a frame that knows
 // no EWMH (twm's) has pushed it down. A window manager that comes later is
 // asked for the state again, and a work area that changes (a panel that
-// comes after the window was maximised) is followed. Minimised, a window manager may leave the
-// window mapped (mutter, for its thumbnails): _NET_WM_STATE_HIDDEN says so.
+// comes after the window was maximised) is followed. Minimised, a window
+// manager may leave the window mapped (mutter, for its thumbnails):
+// _NET_WM_STATE_HIDDEN says so.
 #pragma once
 
 #include "draw/damage.h"
@@ -49,8 +50,7 @@ public:
     bool handle(const xcb_generic_event_t& event);
     // After the events: takes the reply about _NET_WM_STATE if it has come
     // (true then), and takes on a window manager that has arrived or a work
-    // area that has changed. Called at every wake of the loop, which comes
-    // at least once a second.
+    // area that has changed. Called after each wait of the loop.
     bool take_state();
     void follow_window_manager();
     // True while the window manager keeps the window minimised yet mapped.
