@@ -16,7 +16,7 @@ DEPS_FLAGS =
 test test-asan test-fuzz test-plain: PARTS = -DBUILD_TESTING=ON -DRAYS_BENCH=ON -DRAYS_TICK_LOG=ON
 test test-asan test-fuzz test-plain: DEPS_FLAGS = --test
 
-.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean
+.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean windows icon-tool test-windows test-windows-i686
 
 deps:
 	@scripts/install-deps $(DEPS_FLAGS)
@@ -76,6 +76,39 @@ test-plain: deps
 	  || { ctest --test-dir $(PLAIN_BUILD) --rerun-failed --output-on-failure; exit 1; }
 	@echo "plain build: $$(grep -E 'tests passed' $(PLAIN_BUILD)/ctest.log)"
 
+# The Windows program, cross-compiled for both architectures: rays.exe,
+# rays.scr and the installer in $(WINDOWS_BUILD)/ARCH/bin. The icon is drawn
+# by rays-icon, built for this machine first in $(WINDOWS_BUILD)/host.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ARCHS = x86_64 i686
+WINDOWS_PARTS = -DBUILD_TESTING=OFF -DRAYS_TICK_LOG=OFF
+test-windows test-windows-i686: WINDOWS_PARTS = -DBUILD_TESTING=ON -DRAYS_TICK_LOG=ON
+windows-arch = @$(call configure,$(WINDOWS_BUILD)/$(1),--toolchain cmake/mingw-$(1).cmake $(CMAKE_FLAGS) \
+	  $(WINDOWS_PARTS) -DRAYS_ICON_TOOL=$(abspath $(WINDOWS_BUILD))/host/rays-icon) && cmake --build $(WINDOWS_BUILD)/$(1)
+
+icon-tool:
+	@scripts/install-deps --windows
+	@$(call configure,$(WINDOWS_BUILD)/host,$(CMAKE_FLAGS) -DBUILD_TESTING=OFF -DRAYS_BENCH=OFF -DRAYS_TICK_LOG=OFF)
+	@cmake --build $(WINDOWS_BUILD)/host --target rays-icon
+
+windows: icon-tool
+	$(foreach arch,$(WINDOWS_ARCHS),$(call windows-arch,$(arch))
+	)@ls -l $(foreach arch,$(WINDOWS_ARCHS),$(WINDOWS_BUILD)/$(arch)/bin)
+
+# The Windows tests under Wine, in a display server they start: the 64-bit
+# program in `make test`; the 32-bit one under 32-bit Wine, which needs the
+# i386 architecture added to the system, on its own (.ci/run runs both).
+test-windows: icon-tool
+	$(call windows-arch,x86_64)
+	cd $(WINDOWS_BUILD)/x86_64 && ctest --output-on-failure --timeout 300 -O ctest.log
+	@scripts/no-skipped-tests $(WINDOWS_BUILD)/x86_64
+
+test-windows-i686: icon-tool
+	@scripts/install-deps --test --wine32
+	$(call windows-arch,i686)
+	cd $(WINDOWS_BUILD)/i686 && ctest --output-on-failure --timeout 300 -O ctest.log
+	@scripts/no-skipped-tests $(WINDOWS_BUILD)/i686
+
 # Everything again in a fresh Debian 13 system (debootstrap, as root).
 test-debian13:
 	@scripts/test-debian trixie
@@ -86,4 +119,4 @@ deb: deps
 	@scripts/build-deb $(BUILD)/deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD) $(WINDOWS_BUILD)
