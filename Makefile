@@ -35,11 +35,11 @@ build: deps
 run: build
 	$(BUILD)/rays
 
-# The sanitizer, fuzz and plain builds first, so that ctest's summary closes
-# the output. Everything the tests need is installed, so a skipped test is a
+# The sanitizer, fuzz, plain and Windows builds first, so that ctest's
+# summary closes the output. Everything the tests need is installed, so a skipped test is a
 # broken set-up: it fails the run, named with its reason.
 test: build
-	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain
+	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain test-windows
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -O ctest.log
 	@scripts/no-skipped-tests $(BUILD)
 

@@ -3,10 +3,15 @@
 ; uninstaller in the list of installed programs that takes all of it away.
 ; makensis -DVERSION=1.00 -DARCH=x86_64|i686 -DBIN_DIR=... -DOUT_FILE=... rays.nsi
 ; Silent with /S, as every NSIS installer.
-Unicode true
+; The installer is of the program's own architecture: a 64-bit one runs
+; where 32-bit programs may not (Wine without its 32-bit half).
+!if ${ARCH} == x86_64
+  Target amd64-unicode
+!else
+  Target x86-unicode
+!endif
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
-!include LogicLib.nsh
 !include x64.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\rays"
@@ -26,24 +31,23 @@ UninstPage instfiles
 
 ; Screen savers are listed from System32. A 32-bit installer on 64-bit
 ; Windows would see SysWOW64 there: the redirection is off for those files.
+; (On 32-bit Windows there is none, and turning it off does nothing.)
 !macro ScreenSaverDir
-  ${If} ${RunningX64}
+  !if ${ARCH} != x86_64
     ${DisableX64FSRedirection}
-  ${EndIf}
+  !endif
 !macroend
 !macro RedirectionBack
-  ${If} ${RunningX64}
+  !if ${ARCH} != x86_64
     ${EnableX64FSRedirection}
-  ${EndIf}
+  !endif
 !macroend
 
+; Shortcuts for every user; a 64-bit installer writes the registry's
+; 64-bit view.
 Function .onInit
   SetShellVarContext all
 !if ${ARCH} == x86_64
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "This rays is for 64-bit Windows; take the i686 installer." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
 !endif
 FunctionEnd

@@ -70,10 +70,14 @@ int run() {
     switch (request.action) {
     case Action::kNothing: return 0;
     case Action::kRefuse: tell(request.refusal, MB_ICONERROR); return 2;
-    case Action::kConfigure:
-        MessageBoxW(reinterpret_cast<HWND>(request.owner), L"rays has no settings: it draws its rays as they are.",
-                    kProgram, MB_OK | MB_ICONINFORMATION);
+    case Action::kConfigure: {
+        // A box whose owner is no window is not shown at all.
+        HWND owner = reinterpret_cast<HWND>(request.owner);
+        if (owner && !IsWindow(owner)) owner = nullptr;
+        MessageBoxW(owner, L"rays has no settings: it draws its rays as they are.", kProgram,
+                    MB_OK | MB_ICONINFORMATION);
         return 0;
+    }
     case Action::kRun: break;
     }
     runtime::WindowRuntime window(rays::Form1::kDescription, std::make_unique<runtime::Win32Platform>(request.target));
