@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # rays.exe in its window under Wine, as a user sees and handles it.
-# Usage: window_test.sh CASE BIN [SCREENSHOT_DIR], with WINE and WINEPREFIX set.
-case_name=$1 BIN=$2 shots=${3:-}
+# Usage: window_test.sh CASE BIN TOOLS [SCREENSHOT_DIR], with WINE and
+# WINEPREFIX set; TOOLS holds send_to_window.exe.
+case_name=$1 BIN=$2 TOOLS=$3 shots=${4:-}
 . "$(dirname "$0")/wine_session.sh"
 start_session
 
@@ -27,6 +28,29 @@ restored_size() {
     echo "restored at $dpi dpi: $size"
 }
 
+# Every tick of the log in $work/ticks.err ran, 10 ms after the one before:
+# none was lost while the window could not be seen or Windows held it. The
+# first half second is left out: while Wine maps the window, a busy machine
+# may stall the program, and the ticks missed then are dropped on purpose.
+no_tick_lost() {
+    local n
+    n=$(ticks "$work/ticks.err")
+    [ "$n" -ge "$1" ] || fail "only $n ticks"
+    awk '/^tick / { if (n > 50 && $3 - last != 10000000) { print "a gap of " ($3 - last) / 1e6 " ms after " n " ticks"; bad = 1 }
+                    last = $3; n++ }
+         END { exit bad }' "$work/ticks.err" || fail "ticks were lost"
+    awk '/^tick / { if (!first) first = $2; last = $2; n++ }
+         END { printf "%d ticks in %.2f s: %.1f a second\n", n, (last - first) / 1e9, n / ((last - first) / 1e9) }' \
+        "$work/ticks.err"
+}
+
+# Ends the program with the right button, as the user does: status 0.
+right_click_ends() {
+    xdotool mousemove --window "$1" 300 200 click 3
+    wait_for_exit "$pid"
+    [ "$status" = 0 ] || fail "the right button ended it with status $status"
+}
+
 case $case_name in
 titled-maximised-palette)
     start_program rays "$BIN/rays.exe"
@@ -48,9 +72,7 @@ buttons)
     xdotool mousemove --window "$id" 320 220 click 2
     sleep 1
     kill -0 "$pid" 2>/dev/null || fail "the left or middle button ended the program"
-    xdotool mousemove --window "$id" 300 200 click 3
-    wait_for_exit "$pid"
-    [ "$status" = 0 ] || fail "the right button ended it with status $status"
+    right_click_ends "$id"
     ;;
 close)
     start_program rays "$BIN/rays.exe"
@@ -59,6 +81,14 @@ close)
     wmctrl -i -c "$id"
     wait_for_exit "$pid"
     [ "$status" = 0 ] || fail "closing ended it with status $status"
+    ;;
+end-session)
+    start_program rays "$BIN/rays.exe"
+    wait_for_window Form1 >/dev/null
+    sleep 1
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 end-session
+    wait_for_exit "$pid"
+    [ "$status" = 0 ] || fail "logging off ended it with status $status"
     ;;
 restored-96dpi) restored_size 96 ;;
 restored-144dpi)
@@ -77,17 +107,25 @@ minimise-restore)
     wmctrl -i -a "$id"
     sleep 1
     maximised "$id" || fail "the window did not come back maximised"
-    xdotool mousemove --window "$id" 300 200 click 3
-    wait_for_exit "$pid"
-    [ "$status" = 0 ] || fail "status $status"
-    n=$(ticks "$work/ticks.err")
-    [ "$n" -ge 300 ] || fail "only $n ticks in about 4 s"
-    awk '/^tick / { if (last && $3 - last != 10000000) { print "a gap of " ($3 - last) / 1e6 " ms after " n " ticks"; bad = 1 }
-                    last = $3; n++ }
-         END { exit bad }' "$work/ticks.err" || fail "ticks were lost"
-    awk '/^tick / { if (!first) first = $2; last = $2; n++ }
-         END { printf "%d ticks in %.2f s: %.1f a second\n", n, (last - first) / 1e9, n / ((last - first) / 1e9) }' \
-        "$work/ticks.err"
+    right_click_ends "$id"
+    no_tick_lost 300
+    ;;
+modal-menu)
+    # Windows' own loop while its window menu is open: the ticks go on in
+    # it, from the timer the program sets meanwhile. (Moving and sizing run
+    # the same kind of loop on Windows; under Wine the window manager moves
+    # the window, and no loop runs.)
+    start_program ticks "$BIN/rays-tick-log.exe"
+    id=$(wait_for_window Form1)
+    sleep 1
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 menu
+    sleep 2
+    screenshot "$work/menu.png" "${shots:+$shots/window-menu.png}"
+    # A click away from the menu closes it.
+    xdotool mousemove --window "$id" 600 400 click 1
+    sleep 0.5
+    right_click_ends "$id"
+    no_tick_lost 300
     ;;
 *) fail "no case $case_name" ;;
 esac

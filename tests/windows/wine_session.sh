@@ -45,7 +45,7 @@ start_session() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     # openbox has taken the screen once it has set its properties on the root.
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
         sleep 0.1
     done
