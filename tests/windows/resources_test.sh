@@ -50,4 +50,8 @@ for dll in $dlls; do
     esac
 done
 echo "DLLs: $dlls"
+# Functions newer than Windows 7 are looked up when the program starts, so
+# that it starts there: none of them is imported.
+newer=$("$OBJDUMP" -p "$exe" | grep -owE 'GetDpiFor(Window|System)|AdjustWindowRectExForDpi|SetProcessDpiAwarenessContext|GetSystemMetricsForDpi' | sort -u | tr '\n' ' ' || true)
+[ -z "$newer" ] || fail "rays.exe imports what Windows 7 lacks: $newer"
 echo "sizes: $(stat -c '%n %s' "$exe" "$BIN"/rays-*-setup.exe | sed "s|$BIN/||g" | tr '\n' ' ')"
