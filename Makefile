@@ -16,7 +16,7 @@ DEPS_FLAGS =
 test test-asan test-fuzz test-plain: PARTS = -DBUILD_TESTING=ON -DRAYS_BENCH=ON -DRAYS_TICK_LOG=ON
 test test-asan test-fuzz test-plain: DEPS_FLAGS = --test
 
-.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean windows icon-tool test-windows test-windows-i686
+.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean windows windows-x86_64 windows-i686 icon-tool test-windows test-windows-i686
 
 deps:
 	@scripts/install-deps $(DEPS_FLAGS)
@@ -78,22 +78,26 @@ test-plain: deps
 
 # The Windows program, cross-compiled for both architectures: rays.exe,
 # rays.scr and the installer in $(WINDOWS_BUILD)/ARCH/bin. The icon is drawn
-# by rays-icon, built for this machine first in $(WINDOWS_BUILD)/host.
+# by rays-icon, built for this machine first in $(BUILD).
 WINDOWS_BUILD ?= build-windows
 WINDOWS_ARCHS = x86_64 i686
 WINDOWS_PARTS = -DBUILD_TESTING=OFF -DRAYS_TICK_LOG=OFF
 test-windows test-windows-i686: WINDOWS_PARTS = -DBUILD_TESTING=ON -DRAYS_TICK_LOG=ON
 windows-arch = @$(call configure,$(WINDOWS_BUILD)/$(1),--toolchain cmake/mingw-$(1).cmake $(CMAKE_FLAGS) \
-	  $(WINDOWS_PARTS) -DRAYS_ICON_TOOL=$(abspath $(WINDOWS_BUILD))/host/rays-icon) && cmake --build $(WINDOWS_BUILD)/$(1)
+	  $(WINDOWS_PARTS) -DRAYS_ICON_TOOL=$(abspath $(BUILD))/rays-icon) && cmake --build $(WINDOWS_BUILD)/$(1)
 
+# rays-icon from the Linux build, configured as `make run` does when there
+# is none yet, as it is otherwise.
 icon-tool:
 	@scripts/install-deps --windows
-	@$(call configure,$(WINDOWS_BUILD)/host,$(CMAKE_FLAGS) -DBUILD_TESTING=OFF -DRAYS_BENCH=OFF -DRAYS_TICK_LOG=OFF)
-	@cmake --build $(WINDOWS_BUILD)/host --target rays-icon
+	@[ -f $(BUILD)/CMakeCache.txt ] || { $(call configure,$(BUILD),$(CMAKE_FLAGS) $(PARTS)); }
+	@cmake --build $(BUILD) --target rays-icon
 
-windows: icon-tool
-	$(foreach arch,$(WINDOWS_ARCHS),$(call windows-arch,$(arch))
-	)@ls -l $(foreach arch,$(WINDOWS_ARCHS),$(WINDOWS_BUILD)/$(arch)/bin)
+windows: $(addprefix windows-,$(WINDOWS_ARCHS))
+	@ls -l $(foreach arch,$(WINDOWS_ARCHS),$(WINDOWS_BUILD)/$(arch)/bin)
+
+$(addprefix windows-,$(WINDOWS_ARCHS)): windows-%: icon-tool
+	$(call windows-arch,$*)
 
 # The Windows tests under Wine, in a display server they start: the 64-bit
 # program in `make test`; the 32-bit one under 32-bit Wine, which needs the
