@@ -103,12 +103,13 @@ $(addprefix windows-,$(WINDOWS_ARCHS)): windows-%: icon-tool
 # program in `make test`; the 32-bit one under 32-bit Wine, which needs the
 # i386 architecture added to the system, on its own (.ci/run runs both).
 test-windows: icon-tool
+	@scripts/install-deps --test --windows
 	$(call windows-arch,x86_64)
 	cd $(WINDOWS_BUILD)/x86_64 && ctest --output-on-failure --timeout 300 -O ctest.log
 	@scripts/no-skipped-tests $(WINDOWS_BUILD)/x86_64
 
 test-windows-i686: icon-tool
-	@scripts/install-deps --test --wine32
+	@scripts/install-deps --test --windows --wine32
 	$(call windows-arch,i686)
 	cd $(WINDOWS_BUILD)/i686 && ctest --output-on-failure --timeout 300 -O ctest.log
 	@scripts/no-skipped-tests $(WINDOWS_BUILD)/i686
