@@ -36,7 +36,7 @@ foreach(program IN LISTS programs)
   add_executable(${program} WIN32 src/window/win32/win_main.cpp ${generated}/rays.rc)
   target_link_libraries(${program} PRIVATE rays_form runtime_win32 saver_arguments shell32)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RAYS_BIN_DIR})
-  # Stripped: Windows' debuggers do not read the DWARF of a debug build.
+  # Without symbols: Windows' tools do not read them.
   target_link_options(${program} PRIVATE -s)
   # The screen saver is the same program: its name says which it is.
   add_custom_command(TARGET ${program} POST_BUILD
