@@ -86,12 +86,13 @@ test-windows test-windows-i686: WINDOWS_PARTS = -DBUILD_TESTING=ON -DRAYS_TICK_L
 windows-arch = @$(call configure,$(WINDOWS_BUILD)/$(1),--toolchain cmake/mingw-$(1).cmake $(CMAKE_FLAGS) \
 	  $(WINDOWS_PARTS) -DRAYS_ICON_TOOL=$(abspath $(BUILD))/rays-icon) && cmake --build $(WINDOWS_BUILD)/$(1)
 
-# rays-icon from the Linux build, configured as `make run` does when there
+# rays-icon from the Linux build (and rays-render, whose pictures the Windows
+# tests compare with), configured as `make run` does when there
 # is none yet, as it is otherwise.
 icon-tool:
 	@scripts/install-deps --windows
 	@[ -f $(BUILD)/CMakeCache.txt ] || { $(call configure,$(BUILD),$(CMAKE_FLAGS) $(PARTS)); }
-	@cmake --build $(BUILD) --target rays-icon
+	@cmake --build $(BUILD) --target rays-icon rays-render
 
 windows: $(addprefix windows-,$(WINDOWS_ARCHS))
 	@ls -l $(foreach arch,$(WINDOWS_ARCHS),$(WINDOWS_BUILD)/$(arch)/bin)
