@@ -68,6 +68,8 @@ Win32Platform::Win32Platform(const WindowTarget& target)
 }
 
 Win32Platform::~Win32Platform() {
+    // An exception may have left run() early: the loop is going too.
+    m_loop = nullptr;
     m_destroying = true;
     if (m_hwnd) DestroyWindow(m_hwnd);
     UnregisterClassW(kWindowClass, m_instance);
