@@ -21,8 +21,6 @@ public:
     MessageWait(const MessageWait&) = delete;
     MessageWait& operator=(const MessageWait&) = delete;
 
-    [[nodiscard]] bool high_resolution() const { return m_high_resolution; }
-
     // True when `until` came (or had passed), false when a message did.
     // time_point::max() waits for a message alone.
     bool wait(LoopClock::time_point until);
