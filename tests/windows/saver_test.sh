@@ -12,11 +12,12 @@ start_full_screen() {
     xdotool mousemove 400 300
     start_program saver "$BIN/rays.scr" "$@"
     id=$(wait_for_window Form1)
+    geometry() { wmctrl -l -G | awk -v id="$(printf '0x%08x' "$id")" '$1 == id { print $3, $4, $5, $6 }'; }
+    covers_screen() { [ "$(geometry)" = "0 0 $SCREEN_W $SCREEN_H" ]; }
+    above() { xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+    wait_until covers_screen || fail "/s covers $(geometry), not the screen"
+    wait_until above || fail "/s is not above the other windows"
     sleep 1.5
-    local geometry
-    geometry=$(wmctrl -l -G | awk -v id="$(printf '0x%08x' "$id")" '$1 == id { print $3, $4, $5, $6 }')
-    [ "$geometry" = "0 0 $SCREEN_W $SCREEN_H" ] || fail "/s covers $geometry, not the screen"
-    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "/s is not above the other windows"
     screenshot "$work/shot.png" "${shots:+$shots/saver.png}"
     shows_colour "$work/shot.png" 00ff00 2000 || fail "/s draws no rays"
 }

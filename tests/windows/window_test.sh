@@ -19,7 +19,8 @@ restored_size() {
     local id
     id=$(wait_for_window Form1)
     wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
-    sleep 1
+    restored_to() { ! maximised "$id" && [ "$(window_size "$id")" = "$expected" ]; }
+    wait_until restored_to || true
     maximised "$id" && fail "the window did not restore"
     local size
     size=$(window_size "$id")
@@ -56,7 +57,7 @@ titled-maximised-palette)
     start_program rays "$BIN/rays.exe"
     id=$(wait_for_window Form1)
     sleep 2
-    maximised "$id" || fail "the window is not maximised: $(xprop -id "$id" _NET_WM_STATE)"
+    wait_until maximised "$id" || fail "the window is not maximised: $(xprop -id "$id" _NET_WM_STATE)"
     screenshot "$work/shot.png" "${shots:+$shots/window.png}"
     # The first phase's colours: light green, magenta and black on the
     # light grey background, each in many pixels after 2 s of rays.
@@ -105,8 +106,8 @@ minimise-restore)
     xdotool windowminimize "$id"
     sleep 2
     wmctrl -i -a "$id"
+    wait_until maximised "$id" || fail "the window did not come back maximised"
     sleep 1
-    maximised "$id" || fail "the window did not come back maximised"
     right_click_ends "$id"
     no_tick_lost 300
     ;;

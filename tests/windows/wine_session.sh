@@ -94,6 +94,16 @@ window_size() {
     xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
+# Tries "$@" every 0.1 s until it succeeds, for at most 5 s: the window
+# manager and Wine take their time on a busy machine. The last try's status.
+wait_until() {
+    for _ in $(seq 50); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
 # Whether the window manager has window $1 maximised both ways.
 maximised() {
     local state
