@@ -16,7 +16,7 @@ DEPS_FLAGS =
 test test-asan test-fuzz test-plain: PARTS = -DBUILD_TESTING=ON -DRAYS_BENCH=ON -DRAYS_TICK_LOG=ON
 test test-asan test-fuzz test-plain: DEPS_FLAGS = --test
 
-.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean
+.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean windows windows-x86_64 windows-i686 icon-tool test-windows test-windows-i686
 
 deps:
 	@scripts/install-deps $(DEPS_FLAGS)
@@ -35,11 +35,11 @@ build: deps
 run: build
 	$(BUILD)/rays
 
-# The sanitizer, fuzz and plain builds first, so that ctest's summary closes
-# the output. Everything the tests need is installed, so a skipped test is a
+# The sanitizer, fuzz, plain and Windows builds first, so that ctest's
+# summary closes the output. Everything the tests need is installed, so a skipped test is a
 # broken set-up: it fails the run, named with its reason.
 test: build
-	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain
+	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain test-windows
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -O ctest.log
 	@scripts/no-skipped-tests $(BUILD)
 
@@ -76,6 +76,45 @@ test-plain: deps
 	  || { ctest --test-dir $(PLAIN_BUILD) --rerun-failed --output-on-failure; exit 1; }
 	@echo "plain build: $$(grep -E 'tests passed' $(PLAIN_BUILD)/ctest.log)"
 
+# The Windows program, cross-compiled for both architectures: rays.exe,
+# rays.scr and the installer in $(WINDOWS_BUILD)/ARCH/bin. The icon is drawn
+# by rays-icon, built for this machine first in $(BUILD).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ARCHS = x86_64 i686
+WINDOWS_PARTS = -DBUILD_TESTING=OFF -DRAYS_TICK_LOG=OFF
+test-windows test-windows-i686: WINDOWS_PARTS = -DBUILD_TESTING=ON -DRAYS_TICK_LOG=ON
+windows-arch = @$(call configure,$(WINDOWS_BUILD)/$(1),--toolchain cmake/mingw-$(1).cmake $(CMAKE_FLAGS) \
+	  $(WINDOWS_PARTS) -DRAYS_ICON_TOOL=$(abspath $(BUILD))/rays-icon) && cmake --build $(WINDOWS_BUILD)/$(1)
+
+# rays-icon from the Linux build (and rays-render, whose pictures the Windows
+# tests compare with), configured as `make run` does when there
+# is none yet, as it is otherwise.
+icon-tool:
+	@scripts/install-deps --windows
+	@[ -f $(BUILD)/CMakeCache.txt ] || { $(call configure,$(BUILD),$(CMAKE_FLAGS) $(PARTS)); }
+	@cmake --build $(BUILD) --target rays-icon rays-render
+
+windows: $(addprefix windows-,$(WINDOWS_ARCHS))
+	@ls -l $(foreach arch,$(WINDOWS_ARCHS),$(WINDOWS_BUILD)/$(arch)/bin)
+
+$(addprefix windows-,$(WINDOWS_ARCHS)): windows-%: icon-tool
+	$(call windows-arch,$*)
+
+# The Windows tests under Wine, in a display server they start: the 64-bit
+# program in `make test`; the 32-bit one under 32-bit Wine, which needs the
+# i386 architecture added to the system, on its own (.ci/run runs both).
+test-windows: icon-tool
+	@scripts/install-deps --test --windows
+	$(call windows-arch,x86_64)
+	cd $(WINDOWS_BUILD)/x86_64 && ctest --output-on-failure --timeout 300 -O ctest.log
+	@scripts/no-skipped-tests $(WINDOWS_BUILD)/x86_64
+
+test-windows-i686: icon-tool
+	@scripts/install-deps --test --windows --wine32
+	$(call windows-arch,i686)
+	cd $(WINDOWS_BUILD)/i686 && ctest --output-on-failure --timeout 300 -O ctest.log
+	@scripts/no-skipped-tests $(WINDOWS_BUILD)/i686
+
 # Everything again in a fresh Debian 13 system (debootstrap, as root).
 test-debian13:
 	@scripts/test-debian trixie
@@ -86,4 +125,4 @@ deb: deps
 	@scripts/build-deb $(BUILD)/deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD) $(WINDOWS_BUILD)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -251,12 +252,12 @@ TEST(CanvasDamage, FrameBandsCoverTheRaysInFewerRectangles) {
     for (const auto& r : frame) paint(damaged, r);
     runtime::DamageBands bands;
     const auto merged = bands.merge(frame);
-    long merged_area = 0;
+    std::ptrdiff_t merged_area = 0;
     for (const auto& r : merged) {
         paint(covered, r);
-        merged_area += long(r.w) * r.h;
+        merged_area += std::ptrdiff_t{r.w} * r.h;
     }
-    const long damaged_area = std::count(damaged.begin(), damaged.end(), 1);
+    const std::ptrdiff_t damaged_area = std::count(damaged.begin(), damaged.end(), 1);
     for (std::size_t i = 0; i < damaged.size(); ++i)
         ASSERT_TRUE(!damaged[i] || covered[i]) << "pixel " << i % img.width << "," << i / img.width << " lost";
     EXPECT_LE(merged.size() * 3, frame.size());

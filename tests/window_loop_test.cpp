@@ -185,9 +185,9 @@ struct LoopRun {
 
 // Runs the loop through `world`; `prepare` may set the form and platform up.
 LoopRun run_through(const World& world, const std::function<void(RecordingForm&, SimulatedPlatform&)>& prepare = {}) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* log = open_memstream(&text, &size);
+    // A temporary file rather than open_memstream(), which Windows lacks.
+    std::FILE* log = std::tmpfile();
+    if (!log) throw std::runtime_error("no temporary file for the tick log");
     LoopRun run;
     {
         auto owned = std::make_unique<SimulatedPlatform>(world);
@@ -206,9 +206,11 @@ LoopRun run_through(const World& world, const std::function<void(RecordingForm&,
         run.wholes_after_hidden = platform.wholes_after_hidden;
         run.wakes = platform.wakes;
     }
+    std::string text;
+    std::rewind(log);
+    for (int c; (c = std::fgetc(log)) != EOF;) text.push_back(static_cast<char>(c));
     std::fclose(log);
     std::istringstream in(text);
-    std::free(text);
     std::string word;
     std::vector<std::pair<long long, long long>> ticks;
     for (long long at, deadline, presented; in >> word;)

@@ -1,24 +1,30 @@
 // rays-icon: draws the program's icon, the way the data/icons PNGs were made.
 //
 // Usage: rays-icon DIR writes DIR/NxN/rays.png for N = 16, 32, 48, 64, 128
-// and 256, and DIR/scalable/rays.svg. A few thick rays in the animation's
+// and 256, and DIR/scalable/rays.svg; rays-icon --ico FILE writes the 16, 32
+// and 48 px images as the Windows program's icon, when it is built. A few thick rays in the animation's
 // colours fan out from near the top-left corner of a light rounded square,
 // as the window looks a moment after the program starts. Each size has its
 // own line widths so that the small ones stay crisp rather than being scaled
 // down; the SVG is the same drawing on cairo's SVG surface, for docks and
 // software centres that scale to sizes of their own.
 #include "cairo_handles.h"
+#include "ico_file.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -154,11 +160,59 @@ bool write_svg(const std::filesystem::path& dir, const IconSize& size) {
     return report(cairo_surface_status(surface.get()), path);
 }
 
+// The sizes of a Windows program's icon: the small one of title bars and
+// lists, the large one of Alt+Tab and the desktop, and the one Explorer
+// shows in its bigger views.
+constexpr int kIcoSides[] = {16, 32, 48};
+
+tools::IconImage draw_image(const IconSize& size) {
+    const CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.side, size.side));
+    {
+        const CairoContext cr(cairo_create(surface.get()));
+        draw_icon(cr.get(), size);
+    }
+    cairo_surface_flush(surface.get());
+    tools::IconImage image{size.side, {}};
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < size.side; ++y) {
+        for (int x = 0; x < size.side; ++x) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, data + y * stride + x * 4, sizeof pixel);
+            // cairo's colour is premultiplied by alpha; an icon's is not.
+            const std::uint32_t alpha = pixel >> 24;
+            auto straight = [&](int shift) {
+                const std::uint32_t c = pixel >> shift & 0xFF;
+                return alpha == 0 ? 0u : (c * 255 + alpha / 2) / alpha << shift;
+            };
+            image.pixels.push_back(alpha << 24 | straight(16) | straight(8) | straight(0));
+        }
+    }
+    return image;
+}
+
+bool write_ico(const std::filesystem::path& path) {
+    std::vector<tools::IconImage> images;
+    for (const int side : kIcoSides)
+        for (const IconSize& size : kPngSizes)
+            if (size.side == side) images.push_back(draw_image(size));
+    const std::vector<unsigned char> bytes = tools::ico_file(images);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "rays-icon: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--ico") return write_ico(argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "Usage: rays-icon DIR\n");
+        std::fprintf(stderr, "Usage: rays-icon DIR\n       rays-icon --ico FILE\n");
         return 2;
     }
     bool ok = true;

@@ -1,0 +1,94 @@
+// The window on Windows, through Win32 and GDI.
+//
+// Implemented:
+//  [x] one window, "Form1", at the system's default place, its client area
+//      the form's size at the window's own resolution, shown as the form
+//      asks (maximised);
+//  [x] per-monitor resolution (version 2, declared by the manifest): on
+//      WM_DPICHANGED the window takes the size Windows suggests and the
+//      canvas draws at the new resolution;
+//  [x] the kept picture in a DIB section (DibPicture); a turn copies its
+//      damage, WM_PAINT what Windows asks; the background is never erased;
+//  [x] the wait: the message queue and a high-resolution waitable timer
+//      (MessageWait); while Windows runs its own loop to move or size the
+//      window, or for a menu, a 10 ms WM_TIMER gives the loop its turns;
+//  [x] presses of the left, right and middle buttons, with shift, control
+//      and alt; closing, logging off and shutting down end the program;
+//  [x] a minimised window is hidden: ticks go on, nothing is presented;
+//  [x] the screen saver's two windows: full screen (/s, topmost over the
+//      virtual screen, no pointer, ended by a key, a button or a move), and
+//      the preview (/p, a child of the given window, ended when it goes).
+// Not implemented: the desktop's root window (an X idea).
+#pragma once
+
+#include "form/window_target.h"
+#include "window/platform.h"
+#include "window/win32/dib_picture.h"
+#include "window/win32/message_wait.h"
+#include "window/win32/saver_pointer.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace runtime {
+
+class Win32Platform final : public Platform {
+public:
+    explicit Win32Platform(const WindowTarget& target);
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
+
+    [[nodiscard]] double dpi() const override { return m_dpi; }
+    void create_window(const WindowSetup& setup) override;
+    Status set_window_state(int state) override;
+    void show() override;
+    void run(EventLoop& loop) override;
+
+    [[nodiscard]] Picture picture() const override { return m_picture.picture(); }
+    [[nodiscard]] bool visible() const override { return m_hwnd && m_shown && !m_minimised; }
+    [[nodiscard]] std::chrono::nanoseconds frame_interval() const override { return m_frame_interval; }
+    void present(const Damage& damage) override;
+    void present_all() override;
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+    bool handle_saver_input(UINT message, LPARAM lparam);
+    void pressed(std::int16_t button, WPARAM wparam, LPARAM lparam);
+    void resolution_changed(UINT dpi, const RECT& suggested);
+    void fit_picture();
+    void picture_replaced();
+    void close_requested();
+    void modal_tick();
+
+    Wake wait(LoopClock::time_point until);
+    bool take_messages();
+
+    [[nodiscard]] bool full_screen() const { return m_target.kind == WindowTarget::Kind::kFullScreenWindow; }
+
+    WindowTarget m_target;
+    HWND m_parent = nullptr; // the preview's window, for /p
+    HINSTANCE m_instance;
+    HWND m_hwnd = nullptr;
+    double m_dpi;
+    std::chrono::nanoseconds m_frame_interval = kUnknownFrameInterval;
+    DibPicture m_picture;
+    MessageWait m_wait;
+    SaverPointer m_pointer;
+
+    EventLoop* m_loop = nullptr;  // while run() runs
+    bool m_picture_replaced = false; // before run(): the loop is told when it starts
+    bool m_close_requested = false;  // likewise
+    bool m_handled = false;          // the window procedure saw a message
+    bool m_shown = false;
+    bool m_minimised = false;
+    bool m_destroying = false;
+    int m_show_command = SW_SHOWNORMAL;
+    // An exception from the window procedure, which must not cross Windows'
+    // frames: raised again once DispatchMessage has returned.
+    std::exception_ptr m_failure;
+};
+
+} // namespace runtime

@@ -1,0 +1,105 @@
+// rays on Windows: the program in its own window as rays.exe, and the same
+// program as the screen saver rays.scr, told apart by the name it was
+// started by.
+#include "form/printable.h"
+#include "rays/form1.h"
+#include "window/win32/screen_saver_arguments.h"
+#include "window/win32/win32_platform.h"
+#include "window/window_runtime.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kProgram[] = L"rays";
+
+std::wstring wide(const std::string& text) {
+    std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()));
+    out.pop_back(); // the terminating zero
+    return out;
+}
+
+// The arguments as UTF-8; the options and handles are ASCII, and anything
+// else is only quoted back in a refusal.
+std::vector<std::string> arguments() {
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; argv && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string arg(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), size, nullptr, nullptr);
+        arg.pop_back();
+        args.push_back(std::move(arg));
+    }
+    LocalFree(argv);
+    return args;
+}
+
+bool started_as_screen_saver() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length < 4 || length >= MAX_PATH) return false;
+    return CompareStringOrdinal(path + length - 4, 4, L".scr", 4, TRUE) == CSTR_EQUAL;
+}
+
+// A message for the user, as Windows programs give it: in a box, and on
+// standard error as well when the program has one (a console, a test).
+void tell(const std::string& line, UINT icon, HWND owner = nullptr) {
+    std::fprintf(stderr, "rays: %s\n", line.c_str());
+    std::fflush(stderr);
+    MessageBoxW(owner, wide(line).c_str(), kProgram, MB_OK | icon);
+}
+
+int run() {
+    const std::vector<std::string> owned = arguments();
+    const std::vector<std::string_view> args(owned.begin(), owned.end());
+    const runtime::SaverRequest request = runtime::interpret_saver_arguments(args, started_as_screen_saver());
+    using Action = runtime::SaverRequest::Action;
+    switch (request.action) {
+    case Action::kNothing: return 0;
+    case Action::kRefuse: tell(request.refusal, MB_ICONERROR); return 2;
+    case Action::kConfigure: {
+        // A box whose owner is no window is not shown at all.
+        HWND owner = reinterpret_cast<HWND>(request.owner);
+        if (owner && !IsWindow(owner)) owner = nullptr;
+        MessageBoxW(owner, L"rays has no settings: it draws its rays as they are.", kProgram,
+                    MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    case Action::kRun: break;
+    }
+    runtime::WindowRuntime window(rays::Form1::kDescription, std::make_unique<runtime::Win32Platform>(request.target));
+#ifdef RAYS_TICK_LOG
+    // rays-tick-log: the same program, telling tests when each tick ran.
+    window.set_tick_log(stderr);
+#endif
+    rays::Form1 form(window);
+    return window.run(form);
+}
+
+} // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (const runtime::RuntimeError& error) {
+        tell(std::string("run-time error: ") + error.what(), MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+        tell("run-time error: out of memory", MB_ICONERROR);
+    } catch (const std::exception& error) {
+        tell("run-time error: " + runtime::printable(error.what()), MB_ICONERROR);
+    }
+    return 1;
+}
