@@ -80,7 +80,8 @@ int run() {
     }
     case Action::kRun: break;
     }
-    runtime::WindowRuntime window(rays::Form1::kDescription, std::make_unique<runtime::Win32Platform>(request.target));
+    runtime::WindowRuntime window(rays::Form1::kDescription, request.target,
+                                  std::make_unique<runtime::Win32Platform>(request.target));
 #ifdef RAYS_TICK_LOG
     // rays-tick-log: the same program, telling tests when each tick ran.
     window.set_tick_log(stderr);
