@@ -15,10 +15,11 @@ TickSchedule::TickSchedule(Clock::duration interval, Clock::time_point start)
     : m_timer(interval, start), m_drawn(start), m_planned(start) {}
 
 TickSchedule::Clock::time_point TickSchedule::draw_at(const Outlook& outlook) const {
-    const Clock::duration least_gap =
-        outlook.visible ? outlook.frame_interval : std::chrono::duration_cast<Clock::duration>(kHiddenWakeInterval);
-    // On the ticks' grid: on a 60 Hz display every other tick, 50 wakes a
-    // second, each tick on screen at most one interval after it fell due.
+    const Clock::duration least_gap = outlook.visible
+                                          ? std::max<Clock::duration>(outlook.frame_interval, kLeastPictureInterval)
+                                          : std::chrono::duration_cast<Clock::duration>(kHiddenWakeInterval);
+    // On the ticks' grid: at 10 ms ticks every third, 33 pictures a second,
+    // each tick on screen at most two intervals after it fell due.
     const Clock::time_point next = m_timer.deadline_from(m_drawn + least_gap);
     // Waiting for the compositor's frame, the ticks go with it: a wake
     // before it would draw what could not be shown sooner anyway. (A frame

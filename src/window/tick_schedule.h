@@ -3,8 +3,9 @@
 // Ticks come from the clock: one every interval, on a grid that starts when
 // the window is made. Whether the window can be seen and whether the
 // display has taken the last picture only decide when the pixels go out,
-// and so when the loop wakes to draw: at most once per display frame while
-// the window is visible, once a second while it is hidden, and, while a
+// and so when the loop wakes to draw: at most once per display frame, and
+// once every kLeastPictureInterval, while the window is visible, once a
+// second while it is hidden, and, while a
 // picture sent is awaited, when the display takes it. A wake sooner than
 // that (input, a map, an expose) fires nothing: the ticks keep for the
 // wake that draws them, and none is lost. A wake later than planned, on
@@ -24,6 +25,13 @@
 #include <chrono>
 
 namespace runtime {
+
+// While the window can be seen, a picture at most this often: 33 a second,
+// three rays each, where the eye sees motion from about 24. Each picture is
+// a wake, and a wake costs, in a virtual machine above all: measured with
+// bench/live at 1920x1080, rays' CPU fell from 0.92 to 0.68 % of a core,
+// and its X server's from 0.70 to 0.58 %, from 50 pictures a second to 33.
+inline constexpr auto kLeastPictureInterval = std::chrono::milliseconds(30);
 
 class TickSchedule {
 public:

@@ -317,7 +317,9 @@ TEST_F(Rays, StoppedAndContinuedGoesOnWithoutABurst) {
         first_second += t >= resumed && t < resumed + 1'000'000'000;
         second_second += t >= resumed + 1'000'000'000 && t < resumed + 2'000'000'000;
     }
-    EXPECT_LE(first_second, 101);
+    // The ticks due by the wake planned before the stop (at most a
+    // picture's, three) and a second's hundred: no burst.
+    EXPECT_LE(first_second, 103);
     EXPECT_GE(first_second, 95);
     EXPECT_GE(second_second, 98);
     EXPECT_LE(second_second, 101);

@@ -1,6 +1,7 @@
 #include "window/wayland/window_presenter.h"
 
 #include "form/colour.h"
+#include "window/tick_schedule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +40,10 @@ std::chrono::steady_clock::time_point WindowPresenter::frame_expected() const {
     // program twice, once for nothing.
     constexpr auto kMargin = std::chrono::milliseconds(1);
     if (!m_toplevel.configured() || !m_frame_callback || m_frame_took == Clock::duration{}) return {};
-    return std::min(m_frame_asked + m_frame_took + kMargin, m_frame_asked + kUnseenAfter);
+    // Nor is one before the loop draws again, a picture after this one,
+    // whenever the frame comes.
+    const Clock::duration expected = std::max<Clock::duration>(m_frame_took + kMargin, kLeastPictureInterval);
+    return m_frame_asked + std::min<Clock::duration>(expected, kUnseenAfter);
 }
 
 void WindowPresenter::present(const Damage& damage) {

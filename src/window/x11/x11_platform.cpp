@@ -37,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <utility>
 
@@ -287,15 +288,24 @@ bool X11Platform::prepare_wait() {
 void X11Platform::dispatch(bool read, WindowEvents& events) {
     xcb_connection_t* c = m_c.get();
     if (const XcbReply<xcb_generic_event_t> waiting = std::move(m_waiting)) handle(*waiting, events);
+    // Once what was read is handled, one read takes what the socket holds,
+    // unless it fills xcb's buffer: only then is there more, and a read when
+    // there is none is a call for nothing. What was there then is read, and
+    // no more: a flood of events (a client sending exposes without end)
+    // must not keep the loop from its ticks.
+    std::optional<std::uint64_t> read_until;
     while (true) {
         XcbReply<xcb_generic_event_t> event(xcb_poll_for_queued_event(c));
-        // Once what was read is handled, one read takes what the socket
-        // holds, unless it fills xcb's buffer: only then is there more to
-        // read, and a read when there is none is a call for nothing.
-        if (!event && std::exchange(read, false)) {
+        if (!event && read && (!read_until || xcb_total_read(c) < *read_until)) {
             const std::uint64_t before = xcb_total_read(c);
             event.reset(xcb_poll_for_event(c));
-            read = xcb_total_read(c) - before >= kXcbReadBuffer - sizeof(xcb_generic_event_t);
+            const std::uint64_t after = xcb_total_read(c);
+            if (!read_until) {
+                int waiting = 0;
+                const bool more = after - before >= kXcbReadBuffer - sizeof(xcb_generic_event_t) &&
+                                  ioctl(xcb_get_file_descriptor(c), FIONREAD, &waiting) == 0 && waiting > 0;
+                read_until = more ? after + static_cast<std::uint64_t>(waiting) : after;
+            }
         }
         if (!event) break;
         handle(*event, events);

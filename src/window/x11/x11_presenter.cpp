@@ -1,9 +1,11 @@
 #include "window/x11/x11_presenter.h"
 
+#include "window/tick_schedule.h"
 #include "window/x11/x11_connection.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace runtime {
@@ -39,7 +41,7 @@ void X11Presenter::put_held_back(std::chrono::nanoseconds frame_interval) {
 std::optional<std::chrono::steady_clock::time_point>
 X11Presenter::completion_due(std::chrono::nanoseconds frame_interval) const {
     if (!m_put_in_flight || !m_picture->shared()) return std::nullopt;
-    return m_last_put + 2 * frame_interval;
+    return m_last_put + 2 * std::max<std::chrono::nanoseconds>(frame_interval, kLeastPictureInterval);
 }
 
 bool X11Presenter::takes_write() const {

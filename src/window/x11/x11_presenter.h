@@ -51,8 +51,8 @@ public:
     bool completes_put(const xcb_generic_event_t& event);
     // While a shared-memory put is in flight, when its completion is due at
     // the latest: it comes a moment after the put and is read with the
-    // loop's next wake, but past this moment the server is slow, and the
-    // completion is worth waking for.
+    // loop's next wake, a picture later; past two pictures the server is
+    // slow, and the completion is worth waking for.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point>
     completion_due(std::chrono::nanoseconds frame_interval) const;
     // Looks whether the server has read the plain put in flight.
