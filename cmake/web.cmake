@@ -1,0 +1,35 @@
+# rays as a web page, built with emscripten: `emcmake cmake -S . -B build-web`
+# (what `make web` runs). The animation, its drawing and the shared window
+# loop become WebAssembly; the browser is the window system
+# (src/window/web/). No cairo, xcb or Wayland: the page is static files in
+# build-web/page that any web server can serve.
+
+# Run-time errors are exceptions, caught where the browser calls us so that
+# the page can say what ended the program.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# The canvas blends with SSE2 intrinsics; emscripten turns them into wasm's
+# 128-bit SIMD, which every browser of the last years runs.
+option(RAYS_WEB_SIMD "Build the page with WebAssembly SIMD" ON)
+if(RAYS_WEB_SIMD)
+  add_compile_options(-msimd128 -msse2)
+endif()
+
+# emcc runs its JavaScript optimiser on node, which needs acorn: a Node.js
+# that is not Debian's does not look in Debian's module folder for it.
+if(EXISTS /usr/share/nodejs/acorn)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+
+# emcmake has node run the tests with --experimental-wasm-threads, an option
+# Node.js 20 and later refuse; the tests use no threads.
+list(REMOVE_ITEM CMAKE_CROSSCOMPILING_EMULATOR --experimental-wasm-threads)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} CACHE STRING
+    "The JavaScript engine that runs the tests" FORCE)
+
+add_subdirectory(src/window)
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/web)
+endif()
