@@ -1,0 +1,280 @@
+// The browser as the window system, through emscripten's html5.h and
+// page_library.js.
+//
+// Implemented:
+//  [X] the window: the canvas, filling the viewport at device pixels; the
+//      resolution is 96 dpi times devicePixelRatio
+//  [X] the kept picture at the largest size the page has had, never larger
+//      than the screen; a new size or pixel ratio (a zoom, another screen)
+//      is a picture_changed(), and the canvas draws the rays again at the
+//      new resolution
+//  [X] the wait: animation frames while the page can be seen, a timer while
+//      it cannot; nothing blocks, the loop is turned from those callbacks
+//  [X] presenting: the damage of the turns between two frames, copied to
+//      the canvas in the frame, once
+//  [X] presses: left, middle and right with shift, control and alt; none in
+//      the background mode, where presses never end the program
+//  [X] a page the browser froze (the page lifecycle's freeze) is a stall
+//  [X] the end: no more callbacks, and the page says it ended
+//  [ ] window states: a page has none; the caption is the page's title and
+//      the icon its favicon, both in index.html
+#include "window/web/web_platform.h"
+
+#include "draw/picture.h"
+#include "form/colour.h"
+#include "form/status.h"
+#include "form/units.h"
+#include "window/web/canvas_presenter.h"
+#include "window/web/page_library.h"
+
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace runtime {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+class WebPlatform final : public Platform {
+public:
+    WebPlatform() : m_background(rays_page_background()) {}
+    ~WebPlatform() override { stop(); }
+
+    double dpi() const override { return kDefaultDpi * m_ratio; }
+    void create_window(const WindowSetup& setup) override;
+    Status set_window_state(int /*state*/) override { return Status::ok(); }
+    void show() override;
+    void run(EventLoop& loop) override;
+    Picture picture() const override { return m_picture; }
+    bool visible() const override { return m_visible; }
+    std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
+    void present(const Damage& damage) override {
+        m_presenter.add(damage);
+        want_frame();
+    }
+    void present_all() override {
+        m_presenter.damage_all();
+        want_frame();
+    }
+
+private:
+    static EM_BOOL frame_came(double time, void* self);
+    static void timer_fired(void* self);
+    static EM_BOOL mouse_pressed(int type, const EmscriptenMouseEvent* event, void* self);
+    static EM_BOOL visibility_changed(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+    static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
+
+    bool follow_page();
+    void turn(Wake woke);
+    void schedule(LoopClock::time_point next);
+    void want_frame();
+    void stop();
+    void end(const char* error);
+    template <typename Handler> void guarded(Handler&& handler);
+
+    const bool m_background;
+    EventLoop* m_loop = nullptr;
+    bool m_ended = false;
+    bool m_visible = false;
+    double m_ratio = 1;
+    int m_canvas_w = 0, m_canvas_h = 0;
+    std::vector<std::uint32_t> m_pixels;
+    Picture m_picture;
+    CanvasPresenter m_presenter;
+    LoopClock::time_point m_next{};
+    long m_frame = 0; // the animation frame asked for, 0 when none is
+    long m_timer = 0; // the timeout set, 0 when none is
+};
+
+// A run-time error in a callback ends the program on the page: nothing
+// unwinds into the browser.
+template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
+    if (m_ended) return;
+    try {
+        handler();
+    } catch (const RuntimeError& error) {
+        end(error.what());
+    } catch (const std::bad_alloc&) {
+        end("out of memory");
+    } catch (const std::exception& error) {
+        end(error.what());
+    }
+}
+
+void WebPlatform::create_window(const WindowSetup& /*setup*/) {
+    // The page's canvas is the window, and it fills the viewport: the
+    // setup's size, the one to restore to, has no meaning here.
+    rays_page_watch();
+    m_visible = false;
+    follow_page();
+}
+
+// The canvas at the viewport's size in device pixels, and the picture at
+// least that large. True when the picture or the resolution changed.
+bool WebPlatform::follow_page() {
+    const double ratio =
+        std::clamp(emscripten_get_device_pixel_ratio(), kMinDpi / kDefaultDpi, kMaxDpi / kDefaultDpi);
+    double css_w = 0, css_h = 0;
+    emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
+    const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(css_h * ratio)));
+    if (w == m_canvas_w && h == m_canvas_h && ratio == m_ratio && m_picture.pixels) return false;
+
+    if (w != m_canvas_w || h != m_canvas_h) {
+        // A canvas given a new size is blank.
+        emscripten_set_canvas_element_size(kCanvas, w, h);
+        m_canvas_w = w;
+        m_canvas_h = h;
+        m_presenter.damage_all();
+    }
+    bool changed = ratio != m_ratio || !m_picture.pixels;
+    m_ratio = ratio;
+    const int kept_w = kept_extent(m_picture.width, w, rays_page_screen_width());
+    const int kept_h = kept_extent(m_picture.height, h, rays_page_screen_height());
+    if (kept_w != m_picture.width || kept_h != m_picture.height) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kept_w) * kept_h);
+        const Picture grown{pixels.data(), kept_w, kept_h, kept_w * 4};
+        carry_picture(m_picture, grown, kBackground | kOpaque);
+        m_pixels.swap(pixels);
+        m_picture = grown;
+        m_presenter.damage_all();
+        changed = true;
+    }
+    return changed;
+}
+
+void WebPlatform::show() {
+    EmscriptenVisibilityChangeEvent status{};
+    m_visible = emscripten_get_visibility_status(&status) != EMSCRIPTEN_RESULT_SUCCESS || !status.hidden;
+    m_presenter.damage_all();
+}
+
+void WebPlatform::run(EventLoop& loop) {
+    m_loop = &loop;
+    emscripten_set_visibilitychange_callback(this, false, visibility_changed);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, resized);
+    if (!m_background) emscripten_set_mousedown_callback(kCanvas, this, false, mouse_pressed);
+    guarded([this] { turn(Wake::kClock); });
+}
+
+// One turn of the loop now, then the callback that brings the next.
+void WebPlatform::turn(Wake woke) {
+    // A freeze stops every callback; what comes after it is late by the
+    // time frozen, and the loop drops the ticks missed meanwhile.
+    (void)rays_page_take_frozen();
+    const std::optional<LoopClock::time_point> next = m_loop->turn(LoopClock::now(), woke);
+    if (!next) {
+        end(nullptr);
+        return;
+    }
+    schedule(*next);
+}
+
+void WebPlatform::schedule(LoopClock::time_point next) {
+    m_next = next;
+    if (m_timer) emscripten_clear_timeout(m_timer);
+    m_timer = 0;
+    if (m_visible) {
+        // While the page can be seen the turns come with the frames, which
+        // the browser gives at the display's rate.
+        if (next != LoopClock::time_point::max()) want_frame();
+        return;
+    }
+    if (next == LoopClock::time_point::max()) return;
+    const double ms = std::chrono::duration<double, std::milli>(next - LoopClock::now()).count();
+    m_timer = emscripten_set_timeout(timer_fired, std::max(0.0, ms), this);
+}
+
+void WebPlatform::want_frame() {
+    if (m_visible && !m_frame && !m_ended) m_frame = emscripten_request_animation_frame(frame_came, this);
+}
+
+EM_BOOL WebPlatform::frame_came(double /*time*/, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_frame = 0;
+    p.guarded([&p] {
+        if (p.follow_page()) p.m_loop->picture_changed();
+        if (LoopClock::now() >= p.m_next) p.turn(Wake::kFrame);
+        else p.want_frame();
+        if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
+    });
+    return false;
+}
+
+void WebPlatform::timer_fired(void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_timer = 0;
+    p.guarded([&p] { p.turn(Wake::kClock); });
+}
+
+EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* event, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    // The DOM's 0 left, 1 middle, 2 right; back and forward are not ours.
+    constexpr std::int16_t kButtons[] = {1, 4, 2};
+    if (event->button > 2) return false;
+    const auto button = kButtons[event->button];
+    const auto shift = static_cast<std::int16_t>((event->shiftKey ? 1 : 0) | (event->ctrlKey ? 2 : 0) |
+                                                 (event->altKey ? 4 : 0));
+    const int x = static_cast<int>(std::floor(event->targetX * p.m_ratio));
+    const int y = static_cast<int>(std::floor(event->targetY * p.m_ratio));
+    p.guarded([&] {
+        p.m_loop->mouse_down(button, shift, x, y);
+        p.turn(Wake::kInput);
+    });
+    return true;
+}
+
+EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_visible = !event->hidden;
+    // The canvas kept its pixels, but not the rays drawn while hidden.
+    if (p.m_visible) p.m_presenter.damage_all();
+    p.guarded([&p] { p.turn(Wake::kInput); });
+    return false;
+}
+
+EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.guarded([&p] {
+        if (p.follow_page()) p.m_loop->picture_changed();
+        p.want_frame();
+    });
+    return false;
+}
+
+void WebPlatform::stop() {
+    if (m_frame) emscripten_cancel_animation_frame(m_frame);
+    if (m_timer) emscripten_clear_timeout(m_timer);
+    m_frame = m_timer = 0;
+    emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
+}
+
+void WebPlatform::end(const char* error) {
+    m_ended = true;
+    stop();
+    if (error) std::fprintf(stderr, "rays: run-time error: %s\n", error);
+    rays_page_ended(error);
+}
+
+} // namespace
+
+std::unique_ptr<Platform> open_web_platform() { return std::make_unique<WebPlatform>(); }
+
+void show_run_time_error(std::string_view error) {
+    const std::string text(error);
+    std::fprintf(stderr, "rays: run-time error: %s\n", text.c_str());
+    rays_page_ended(text.c_str());
+}
+
+} // namespace runtime
