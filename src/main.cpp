@@ -3,33 +3,18 @@
 #include "rays/command_line.h"
 #include "rays/form1.h"
 #include "window/open_platform.h"
-#include "window/quit_signals.h"
+#include "window/posix/quit_signals.h"
+#include "window/posix/standard_streams.h"
 #include "window/window_runtime.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A program started with standard streams closed would hand out their
-// numbers to the first files it opens, and a message for stderr could then
-// land in the display connection.
-void open_closed_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
 
 int run(int argc, char** argv) {
     // argc is 0 when a caller of exec passes no argv[0] at all.
@@ -53,9 +38,9 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "rays: %s\n", choice.refusal.c_str());
         return 2; // as for any command line it cannot follow
     }
-    open_closed_standard_streams();
+    runtime::open_closed_standard_streams();
     runtime::QuitSignals quit_signals;
-    runtime::WindowRuntime window(rays::Form1::kDescription, runtime::open_platform(choice.target), quit_signals);
+    runtime::WindowRuntime window(rays::Form1::kDescription, runtime::open_platform(choice.target, quit_signals));
 #ifdef RAYS_TICK_LOG
     // rays-tick-log: the same program, telling benchmarks when each tick
     // ran and reached the screen.

@@ -1,7 +1,7 @@
 // The runtime's small parts: palette, random numbers and the fixed-rate timer.
 #include "form/colour.h"
 #include "form/random.h"
-#include "window/timer.h"
+#include "window/fixed_rate_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,6 @@ TEST(FixedRateTimer, DeadlinesFollowAtTheIntervalWithoutDrift) {
     const auto start = runtime::FixedRateTimer::Clock::time_point{} + 1h;
     runtime::FixedRateTimer timer(10ms, start);
     EXPECT_FALSE(timer.due(start + 9ms));
-    EXPECT_EQ(runtime::wait_ms(timer.deadline(), start), 10);
-    EXPECT_EQ(runtime::wait_ms(timer.deadline(), start + 9ms + 1us), 1); // rounded up, never early
     // Each tick served a little late: the next deadline still falls on the grid.
     for (int i = 1; i <= 1000; ++i) {
         const auto planned = timer.deadline();

@@ -4,7 +4,7 @@
 
 namespace runtime {
 
-std::optional<std::uint32_t> parse_window_id(std::string_view text) {
+std::optional<std::uintptr_t> parse_window_id(std::string_view text) {
     unsigned base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         base = 16;
@@ -22,7 +22,7 @@ std::optional<std::uint32_t> parse_window_id(std::string_view text) {
         if (id > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     }
     if (id == 0) return std::nullopt;
-    return static_cast<std::uint32_t>(id);
+    return static_cast<std::uintptr_t>(id);
 }
 
 } // namespace runtime

@@ -12,14 +12,17 @@ namespace runtime {
 struct WindowTarget {
     enum class Kind { kOwnWindow, kFullScreenWindow, kGivenWindow, kRootWindow };
     Kind kind = Kind::kOwnWindow;
-    std::uint32_t window = 0; // the window's id, for kGivenWindow
+    // The window's id or handle, for kGivenWindow: wide enough for any
+    // window system's.
+    std::uintptr_t window = 0;
 
     // A window of our own: the user's to move, close, and put full screen.
     [[nodiscard]] bool own() const { return kind == Kind::kOwnWindow || kind == Kind::kFullScreenWindow; }
 };
 
-// A window id as X tools print them: decimal, or hexadecimal after 0x.
-// Nothing for anything else, and for 0, which names no window.
-std::optional<std::uint32_t> parse_window_id(std::string_view text);
+// A window id as X tools print them: decimal, or hexadecimal after 0x, of
+// at most 32 bits. Nothing for anything else, and for 0, which names no
+// window.
+std::optional<std::uintptr_t> parse_window_id(std::string_view text);
 
 } // namespace runtime

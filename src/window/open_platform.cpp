@@ -21,22 +21,24 @@ bool is_set(const char* name) {
 }
 
 // The platforms this build has; a packager may leave either out.
-std::unique_ptr<Platform> open_x11(const WindowTarget& target) {
+std::unique_ptr<Platform> open_x11(const WindowTarget& target, QuitSignals& quit_signals) {
 #if RAYS_X11
-    return open_x11_platform(target);
+    return open_x11_platform(target, quit_signals);
 #else
     (void)target;
+    (void)quit_signals;
     throw RuntimeError("open display", "this build of rays has no X11");
 #endif
 }
 
-std::unique_ptr<Platform> open_wayland(const WindowTarget& target) {
+std::unique_ptr<Platform> open_wayland(const WindowTarget& target, QuitSignals& quit_signals) {
 #if RAYS_WAYLAND
     // On Wayland the background is the layer shell's.
-    if (target.kind == WindowTarget::Kind::kRootWindow) return open_layer_background();
-    return open_wayland_platform(target.kind == WindowTarget::Kind::kFullScreenWindow);
+    if (target.kind == WindowTarget::Kind::kRootWindow) return open_layer_background(quit_signals);
+    return open_wayland_platform(target.kind == WindowTarget::Kind::kFullScreenWindow, quit_signals);
 #else
     (void)target;
+    (void)quit_signals;
     throw RuntimeError("open display", "this build of rays has no Wayland");
 #endif
 }
@@ -64,20 +66,20 @@ TargetChoice choose_target(WindowTarget asked, std::string_view option) {
     return {.target = asked};
 }
 
-std::unique_ptr<Platform> open_platform(const WindowTarget& target) {
+std::unique_ptr<Platform> open_platform(const WindowTarget& target, QuitSignals& quit_signals) {
     // The background on Wayland (a screen saver's X window is a given one).
-    if (target.kind == WindowTarget::Kind::kRootWindow && on_wayland()) return open_wayland(target);
+    if (target.kind == WindowTarget::Kind::kRootWindow && on_wayland()) return open_wayland(target, quit_signals);
     // A window lent by another program is an X window.
-    if (!target.own()) return open_x11(target);
+    if (!target.own()) return open_x11(target, quit_signals);
     if (on_wayland()) {
         try {
-            return open_wayland(target);
+            return open_wayland(target, quit_signals);
         } catch (const RuntimeError&) {
             // A desktop that names both runs XWayland: the window still opens.
             if (!is_set("DISPLAY") || !RAYS_X11) throw;
         }
     }
-    if (is_set("DISPLAY")) return open_x11(target);
+    if (is_set("DISPLAY")) return open_x11(target, quit_signals);
     throw RuntimeError("open display", "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 

@@ -2,8 +2,9 @@
 // connects to it.
 #pragma once
 
-#include "window/platform.h"
 #include "form/window_target.h"
+#include "window/platform.h"
+#include "window/posix/quit_signals.h"
 
 #include <memory>
 #include <string>
@@ -25,7 +26,8 @@ TargetChoice choose_target(WindowTarget asked, std::string_view option);
 // Wayland when WAYLAND_DISPLAY names a compositor that answers; X11
 // otherwise, and X11 too when the Wayland connection fails but DISPLAY is
 // set. A window that another program made is always an X window: X11 then.
-// Raises the run-time error, saying why, when neither opens.
-std::unique_ptr<Platform> open_platform(const WindowTarget& target);
+// Raises the run-time error, saying why, when neither opens. The platform's
+// wait ends early for `quit_signals`.
+std::unique_ptr<Platform> open_platform(const WindowTarget& target, QuitSignals& quit_signals);
 
 } // namespace runtime

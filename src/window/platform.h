@@ -1,7 +1,15 @@
 // A window system as the window runtime sees it: one top-level window, its
-// input, and a way to show the kept picture. X11 and Wayland each implement
-// it in their own folder; the event loop, the timer and the form never know
-// which one they run on.
+// input, a way to show the kept picture, and the wait between two turns of
+// the shared event loop. X11 and Wayland each implement it in their own
+// folder; the event loop, the timer and the form never know which one they
+// run on.
+//
+// The loop does one turn per wake (EventLoop::turn): it fires the ticks that
+// fell due, presents what they changed, and says when it next needs to run.
+// How the program sleeps until then is the platform's alone: a wait on a
+// display connection, a message queue and a waitable timer, a browser's
+// animation frames. A platform whose host calls it back, rather than one
+// that blocks, turns the loop from those callbacks.
 //
 // Every call happens on the one thread. A failure of the window system (the
 // connection lost, a protocol error, a window destroyed by someone else)
@@ -15,10 +23,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <span>
+#include <optional>
 #include <string_view>
 
 namespace runtime {
+
+using LoopClock = std::chrono::steady_clock;
 
 // The frame interval of a display that does not say its refresh rate: 60 Hz.
 inline constexpr auto kUnknownFrameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
@@ -28,9 +38,6 @@ struct WindowSetup {
     std::string_view caption; // the title bar's text
     std::string_view app_id;  // the desktop entry's name: WM_CLASS, xdg app id
     int width, height;        // pixels, the size the window is restored to
-    // For each size its width, height and ARGB pixels, as _NET_WM_ICON
-    // takes them; a platform with no use for it ignores it.
-    std::span<const std::uint32_t> icon;
 };
 
 // What a platform tells the event loop while it handles what arrived.
@@ -47,6 +54,25 @@ public:
     // The picture was replaced or resized, or the resolution changed: the
     // canvas must draw on picture() at dpi() from now on.
     virtual void picture_changed() = 0;
+};
+
+// What ended a platform's wait.
+enum class Wake {
+    kClock, // the moment the loop asked for came, and nothing else
+    kInput, // the window system said something, handled before the turn
+    kFrame, // the display asked for the next picture
+    kQuit,  // the user or the system asked the program to end
+};
+
+// The shared event loop, as the platform that drives it sees it.
+class EventLoop : public WindowEvents {
+public:
+    // One turn at `now`, after a wait that `woke` ended: fires the ticks that
+    // fell due, runs their handlers and presents what they changed. Returns
+    // the moment the loop next needs a turn, which the platform's wait ends
+    // at or before (time_point::max() when only an event can bring one), or
+    // nothing once the program has ended.
+    virtual std::optional<LoopClock::time_point> turn(LoopClock::time_point now, Wake woke) = 0;
 };
 
 class Platform {
@@ -66,31 +92,27 @@ public:
     virtual Status set_window_state(int state) = 0;
     virtual void show() = 0;
 
-    // The kept picture. It changes only inside create_window() and
-    // dispatch(), which then call picture_changed(), and in
-    // claim_picture() and claim_released_picture().
+    // Runs `loop` until a turn says the program has ended: a turn now, and
+    // one each time the platform wakes, at the moment the last turn asked
+    // for or sooner. While it waits it handles what the window system says
+    // and tells `loop`. A platform whose host calls it back (a browser)
+    // returns at once and turns the loop from those callbacks.
+    virtual void run(EventLoop& loop) = 0;
+    // The clock the loop's moments are on.
+    [[nodiscard]] virtual LoopClock::time_point now() const { return LoopClock::now(); }
+
+    // The kept picture. It changes only inside create_window() and the
+    // wait, which then call picture_changed(), and in claim_picture() and
+    // claim_released_picture().
     [[nodiscard]] virtual Picture picture() const = 0;
     // Before anything is drawn: a platform that handed the picture's memory
     // to the compositor moves the picture to memory of its own, holding the
     // same pixels, and returns true.
     virtual bool claim_picture() { return false; }
-    // The same after each dispatch, but only onto memory the compositor
-    // has given back, never new memory: what was just drawn is copied while
-    // it is still in the cache.
+    // The same at the start of each turn, but only onto memory the
+    // compositor has given back, never new memory: what was just drawn is
+    // copied while it is still in the cache.
     virtual bool claim_released_picture() { return false; }
-
-    // The connection to wait on with poll() for input.
-    [[nodiscard]] virtual int fd() const = 0;
-    // True while part of a picture waits for room in the connection: the
-    // wait then also ends when it can be written.
-    [[nodiscard]] virtual bool wants_to_write() const { return false; }
-    // Before the wait: everything queued goes out, and (Wayland) the
-    // connection is ready to read. True when input has already been read
-    // and waits to be handled: the loop then does not sleep.
-    virtual bool prepare_wait() = 0;
-    // After the wait: reads what arrived when `readable`, handles it and
-    // tells `events`. Called after every prepare_wait().
-    virtual void dispatch(bool readable, WindowEvents& events) = 0;
 
     // True while any of the window can be seen; while it cannot, the picture
     // goes on changing and nothing is presented.
@@ -98,11 +120,12 @@ public:
     // Time between two frames of the display the window is on: the loop
     // wakes at most this often while the window is visible.
     [[nodiscard]] virtual std::chrono::nanoseconds frame_interval() const = 0;
-    // While the compositor has been asked for a frame and has not given it,
+    // While the display has been sent a picture and has not yet taken it
+    // (a frame asked of the compositor, a put the X server has not read),
     // nothing drawn can be shown sooner: until this moment the loop lets
-    // the due ticks wait for the frame and runs them when it comes. None
-    // (the clock's epoch) where frames are not asked for.
-    [[nodiscard]] virtual std::chrono::steady_clock::time_point frame_awaited_until() const { return {}; }
+    // the due ticks wait for it and runs them when it comes. None (the
+    // clock's epoch) while nothing is awaited.
+    [[nodiscard]] virtual LoopClock::time_point frame_awaited_until() const { return {}; }
 
     // Shows the pixels of the picture that `damage` covers, or all of it.
     // A platform may hold damage back (the compositor has not asked for a
@@ -113,6 +136,19 @@ public:
     // For benchmarks: a line on `log` for each picture sent to the display
     // server, where the platform knows when it sends one.
     virtual void log_presents(std::FILE* /*log*/) {}
+
+protected:
+    // The run() of a platform whose wait blocks: a turn now, then one after
+    // each wait, until a turn says the program has ended. `wait(until,
+    // loop)` returns at `until` at the latest, having told `loop` what
+    // arrived, and says what woke it.
+    template <typename Wait>
+    void turn_until_ended(EventLoop& loop, Wait&& wait) {
+        for (auto next = loop.turn(now(), Wake::kClock); next;) {
+            const Wake woke = wait(*next, loop);
+            next = loop.turn(now(), woke);
+        }
+    }
 };
 
 } // namespace runtime

@@ -2,12 +2,13 @@
 //
 // Ticks come from the clock: one every interval, on a grid that starts when
 // the window is made. Whether the window can be seen and whether the
-// compositor's frame has come only decide when the pixels go out, and so
-// when the loop wakes to draw: at most once per display frame while the
-// window is visible, once a second while it is hidden, and, while a frame
-// asked of the compositor is awaited, when it comes. A wake sooner than
-// planned (input, a map, an expose, a frame) or planned late on purpose
-// loses nothing: every tick due by then fires, in order.
+// display has taken the last picture only decide when the pixels go out,
+// and so when the loop wakes to draw: at most once per display frame while
+// the window is visible, once a second while it is hidden, and, while a
+// picture sent is awaited, when the display takes it. A wake sooner than
+// that (input, a map, an expose) fires nothing: the ticks keep for the
+// wake that draws them, and none is lost. A wake later than planned, on
+// purpose, fires every tick due by then, in order.
 //
 // Only a wake later than the plan made before the sleep, by more than the
 // timer's jitter allowance, is a stall (SIGSTOP, a machine that froze): the
@@ -17,8 +18,9 @@
 // The schedule never reads the clock: the loop passes in when it woke.
 #pragma once
 
-#include "window/timer.h"
+#include "window/fixed_rate_timer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace runtime {
@@ -41,6 +43,10 @@ public:
 
     [[nodiscard]] Clock::duration interval() const { return m_timer.interval(); }
 
+    // The first turn comes at `now`: however long loading the form and
+    // showing the window took, that was no stall, and every tick due
+    // meanwhile fires.
+    void started(Clock::time_point now) { m_planned = std::max(m_planned, now); }
     // Before the sleep: when to wake for the next ticks. The wake that
     // follows is judged against it.
     Clock::time_point plan(const Outlook& outlook);

@@ -1,11 +1,6 @@
 #include "window/window_runtime.h"
 
 #include "form/units.h"
-#include "window/window_icon.h"
-
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
 
 namespace runtime {
 namespace {
@@ -16,15 +11,13 @@ long long nanoseconds(std::chrono::steady_clock::time_point t) {
 
 } // namespace
 
-WindowRuntime::WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform,
-                             QuitSignals& quit_signals)
+WindowRuntime::WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform)
     : CanvasRuntime(platform->dpi()), m_description(description), m_platform(std::move(platform)),
-      m_quit_signals(quit_signals),
-      m_schedule(std::chrono::milliseconds(description.timer_interval_ms), Clock::now()) {
+      m_schedule(std::chrono::milliseconds(description.timer_interval_ms), m_platform->now()) {
     const double dpi = m_platform->dpi();
     m_platform->create_window({description.caption, "rays",
                                twips_to_pixels(description.client_width_twips, dpi),
-                               twips_to_pixels(description.client_height_twips, dpi), window_icon()});
+                               twips_to_pixels(description.client_height_twips, dpi)});
     picture_changed();
 }
 
@@ -89,51 +82,42 @@ void WindowRuntime::log(const char* what, Clock::time_point at, Clock::time_poin
 
 int WindowRuntime::run(Form& form) {
     m_form = &form;
-    if (m_tick_log) log("window", Clock::now());
+    if (m_tick_log) log("window", m_platform->now());
     form.load();
     if (ended()) return 0;
     m_platform->show();
-    if (m_tick_log) log("show", Clock::now());
-    m_quit_signals.deliver_to_loop();
-
-    bool was_visible = m_platform->visible();
-    while (!ended()) {
-        const bool input_waiting = m_platform->prepare_wait();
-        // After prepare_wait(), which may have asked the compositor for a
-        // frame.
-        const Clock::time_point planned = m_schedule.plan(outlook());
-        const short events = m_platform->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
-        pollfd fds[2] = {{m_platform->fd(), events, 0}, {m_quit_signals.fd(), POLLIN, 0}};
-        const int timeout = input_waiting                 ? 0
-                            : m_description.timer_enabled ? wait_ms(planned, Clock::now())
-                                                          : -1;
-        const int ready = poll(fds, 2, timeout);
-        if (ready < 0 && errno != EINTR) throw RuntimeError("event loop", "poll failed");
-        if (ready > 0 && fds[1].revents) return 0;
-        m_platform->dispatch(ready > 0 && fds[0].revents != 0, *this);
-        if (ended()) break;
-        if (m_platform->claim_released_picture()) attach_canvas();
-        // A window that comes into view shows the picture as it is now,
-        // with the ticks due by now: at the start, its first commit
-        // carries the first rays.
-        const bool visible = m_platform->visible();
-        if (visible && !was_visible) m_present_all = true;
-        was_visible = visible;
-
-        const Clock::time_point now = Clock::now();
-        FixedRateTimer::DueTicks due{};
-        if (m_description.timer_enabled) due = m_schedule.wake(now, outlook());
-        if (due.count > 0) claim_picture();
-        for (int i = 0; i < due.count && !ended(); ++i) m_form->timer_tick();
-        if (ended()) break;
-        present();
-        if (m_tick_log && due.count > 0) {
-            const Clock::time_point presented = Clock::now();
-            for (int i = 0; i < due.count; ++i)
-                log("tick", now, due.first + i * m_schedule.interval(), presented);
-        }
-    }
+    if (m_tick_log) log("show", m_platform->now());
+    m_was_visible = m_platform->visible();
+    m_schedule.started(m_platform->now());
+    m_platform->run(*this);
     return 0;
+}
+
+std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_point now, Wake woke) {
+    if (woke == Wake::kQuit) end();
+    if (ended()) return std::nullopt;
+    if (m_platform->claim_released_picture()) attach_canvas();
+    // A window that comes into view shows the picture as it is now, with
+    // the ticks due by now: at the start, its first picture carries the
+    // first rays.
+    const bool visible = m_platform->visible();
+    if (visible && !m_was_visible) m_present_all = true;
+    m_was_visible = visible;
+
+    FixedRateTimer::DueTicks due{};
+    if (m_description.timer_enabled) due = m_schedule.wake(now, outlook());
+    if (due.count > 0) claim_picture();
+    for (int i = 0; i < due.count && !ended(); ++i) m_form->timer_tick();
+    if (ended()) return std::nullopt;
+    present();
+    if (m_tick_log && due.count > 0) {
+        const Clock::time_point presented = m_platform->now();
+        for (int i = 0; i < due.count; ++i) log("tick", now, due.first + i * m_schedule.interval(), presented);
+    }
+    // After present(), which may have sent a picture whose frame is now
+    // awaited.
+    if (!m_description.timer_enabled) return Clock::time_point::max();
+    return m_schedule.plan(outlook());
 }
 
 } // namespace runtime

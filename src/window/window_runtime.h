@@ -1,11 +1,12 @@
 // The window runtime: a form in a real window on the desktop.
 //
-// One event loop serves the form: it sleeps in poll() on the window system's
-// connection and the quit signals until the next planned wake, handles what
-// arrived, fires every tick that fell due, in order, and presents the
-// pixels they changed at once. The ticks come from the clock; the window's
-// visibility and the compositor's frames only decide when they are drawn
-// (TickSchedule), so rays per second stay those of the form's timer.
+// One event loop serves the form. The platform sleeps until the moment the
+// loop asked for, or until something arrives, and tells the loop what did;
+// then the loop takes its turn: it fires every tick that fell due, in
+// order, and presents the pixels they changed at once. The ticks come from
+// the clock; the window's visibility and the display's frames only decide
+// when they are drawn (TickSchedule), so rays per second stay those of the
+// form's timer.
 //
 // The canvas draws straight into the platform's kept picture; an expose
 // only presents it again. Where the compositor reads the picture in place,
@@ -17,20 +18,19 @@
 #include "draw/canvas_runtime.h"
 #include "form/form.h"
 #include "window/platform.h"
-#include "window/quit_signals.h"
 #include "window/tick_schedule.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace runtime {
 
-class WindowRuntime final : public CanvasRuntime, private WindowEvents {
+class WindowRuntime final : public CanvasRuntime, private EventLoop {
 public:
     // Creates the form's window on `platform`, hidden until run().
-    WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform,
-                  QuitSignals& quit_signals);
+    WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform);
 
     WindowRuntime(const WindowRuntime&) = delete;
     WindowRuntime& operator=(const WindowRuntime&) = delete;
@@ -46,13 +46,16 @@ public:
     Status set_window_state(int state) override;
 
     // Loads the form, shows the window and delivers events until the form
-    // ends the program, the window is closed or a quit signal comes.
-    // Returns the exit status.
+    // ends the program, the window is closed or a quit is asked for.
+    // Returns the exit status. On a platform whose host calls it back (a
+    // browser) it returns once the window is shown, and the loop goes on
+    // from the host's callbacks: the runtime and the form must outlive it.
     int run(Form& form);
 
 private:
     using Clock = TickSchedule::Clock;
 
+    std::optional<Clock::time_point> turn(Clock::time_point now, Wake woke) override;
     void mouse_down(std::int16_t button, std::int16_t shift, int x, int y) override;
     void close_requested() override { end(); }
     void picture_changed() override;
@@ -66,12 +69,12 @@ private:
 
     const FormDescription m_description; // a copy: the caller's may be a temporary
     std::unique_ptr<Platform> m_platform;
-    QuitSignals& m_quit_signals;
     Form* m_form = nullptr;
     // The form's timer runs from the window's creation, so the first ray is
     // drawn as soon as the window is up.
     TickSchedule m_schedule;
     bool m_present_all = true;
+    bool m_was_visible = false;
     std::FILE* m_tick_log = nullptr;
 };
 

@@ -9,7 +9,8 @@
 
 #include "form/colour.h"
 #include "form/units.h"
-#include "window/quit_signals.h"
+#include "window/posix/poll_wait.h"
+#include "window/posix/quit_signals.h"
 #include "window/wayland/background_screen.h"
 #include "window/wayland/wayland_connect.h"
 #include "window/wayland/wayland_failure.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,7 +33,7 @@ namespace {
 
 class LayerBackground final : public Platform {
 public:
-    explicit LayerBackground(WlDisplay display);
+    LayerBackground(WlDisplay display, QuitSignals& quit_signals);
     ~LayerBackground() override;
 
     double dpi() const override { return kDefaultDpi * m_scale; }
@@ -39,15 +41,16 @@ public:
     Status set_window_state(int) override { return Status::ok(); } // the background is as the outputs are
     void show() override {}
     Picture picture() const override { return m_picture; }
-    int fd() const override { return wl_display_get_fd(m_display.get()); }
-    bool prepare_wait() override;
-    void dispatch(bool readable, WindowEvents& events) override;
+    void run(EventLoop& loop) override;
     bool visible() const override;
     std::chrono::nanoseconds frame_interval() const override;
     void present(const Damage& damage) override;
     void present_all() override;
 
 private:
+    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    bool prepare_wait();
+    void dispatch(bool readable, WindowEvents& events);
     void check(int result) {
         if (result < 0) throw connection_failure(m_display.get());
     }
@@ -55,6 +58,7 @@ private:
     bool fit_picture();
 
     WlDisplay m_display;
+    PollWait m_wait;
     WaylandGlobals m_globals;
     LayerShell m_shell;
     std::vector<std::unique_ptr<BackgroundScreen>> m_screens;
@@ -67,8 +71,8 @@ private:
     bool m_read_prepared = false;
 };
 
-LayerBackground::LayerBackground(WlDisplay display)
-    : m_display(std::move(display)),
+LayerBackground::LayerBackground(WlDisplay display, QuitSignals& quit_signals)
+    : m_display(std::move(display)), m_wait(quit_signals),
       m_globals(m_display.get(),
                 {.offered =
                      [this](wl_registry* registry, std::uint32_t name, std::string_view interface, std::uint32_t) {
@@ -161,6 +165,24 @@ void LayerBackground::after_dispatch(WindowEvents* events) {
     if ((resized || !m_picture.pixels) && fit_picture() && events) events->picture_changed();
 }
 
+void LayerBackground::run(EventLoop& loop) {
+    m_wait.start();
+    turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
+}
+
+Wake LayerBackground::wait(LoopClock::time_point until, WindowEvents& events) {
+    const bool input_waiting = prepare_wait();
+    const PollWait::Woken woken =
+        m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, input_waiting ? LoopClock::time_point{} : until);
+    if (woken.quit) {
+        wl_display_cancel_read(m_display.get());
+        m_read_prepared = false;
+        return Wake::kQuit;
+    }
+    dispatch(woken.readable, events);
+    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+}
+
 bool LayerBackground::prepare_wait() {
     wl_display* d = m_display.get();
     for (const auto& s : m_screens) s->commit_owed(m_pool.get(), m_picture);
@@ -210,11 +232,11 @@ void LayerBackground::present_all() {
 
 } // namespace
 
-std::unique_ptr<Platform> open_layer_background() {
+std::unique_ptr<Platform> open_layer_background(QuitSignals& quit_signals) {
     keep_wayland_log();
     const QuitSignals::MayBlock may_block;
     WlDisplay display = connect_wayland_display();
-    return std::make_unique<LayerBackground>(std::move(display));
+    return std::make_unique<LayerBackground>(std::move(display), quit_signals);
 }
 
 } // namespace runtime

@@ -2,8 +2,8 @@
 
 #include "form/printable.h"
 #include "form/status.h"
-#include "window/shortage.h"
-#include "window/timer.h"
+#include "window/posix/shortage.h"
+#include "window/posix/poll_wait.h"
 #include "window/wayland/wayland_failure.h"
 
 #include <cerrno>
@@ -38,7 +38,7 @@ WlDisplay connect_wayland_display() {
 }
 
 void await_first_answer(wl_display* d) {
-    using Clock = FixedRateTimer::Clock;
+    using Clock = LoopClock;
     bool answered = false;
     static constexpr wl_callback_listener kDone = [] {
         wl_callback_listener l{};

@@ -1,6 +1,6 @@
 #include "window/wayland/wayland_failure.h"
 
-#include "window/shortage.h"
+#include "window/posix/shortage.h"
 
 #include <cerrno>
 #include <cstdarg>

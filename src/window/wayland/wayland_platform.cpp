@@ -13,7 +13,8 @@
 #include "window/wayland/wayland_platform.h"
 
 #include "form/units.h"
-#include "window/quit_signals.h"
+#include "window/posix/poll_wait.h"
+#include "window/posix/quit_signals.h"
 #include "window/wayland/decorated_toplevel.h"
 #include "window/wayland/wayland_connect.h"
 #include "window/wayland/wayland_failure.h"
@@ -27,6 +28,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 namespace runtime {
@@ -34,7 +36,7 @@ namespace {
 
 class WaylandPlatform final : public Platform {
 public:
-    WaylandPlatform(WlDisplay display, bool fullscreen);
+    WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals& quit_signals);
     ~WaylandPlatform() override;
 
     double dpi() const override { return kDefaultDpi * m_outputs.scale120() / kScaleUnit; }
@@ -44,9 +46,7 @@ public:
     Picture picture() const override { return m_presenter->buffers().picture(); }
     bool claim_picture() override { return m_presenter->buffers().claim(); }
     bool claim_released_picture() override { return m_presenter->buffers().claim_released(); }
-    int fd() const override { return m_toplevel->fd(); }
-    bool prepare_wait() override;
-    void dispatch(bool readable, WindowEvents& events) override;
+    void run(EventLoop& loop) override;
     bool visible() const override { return m_presenter->visible(); }
     std::chrono::nanoseconds frame_interval() const override { return m_outputs.frame_interval(); }
     std::chrono::steady_clock::time_point frame_awaited_until() const override {
@@ -56,12 +56,16 @@ public:
     void present_all() override { m_presenter->present_all(); }
 
 private:
+    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    bool prepare_wait();
+    void dispatch(WindowEvents& events);
     void offered(wl_registry* registry, std::uint32_t name, std::string_view interface, std::uint32_t version);
     void removed(std::uint32_t name);
     void check(int result);
     void resize_picture(int width, int height);
 
     WlDisplay m_display;
+    PollWait m_wait;
     WaylandGlobals m_globals;
     std::vector<std::unique_ptr<WaylandSeat>> m_seats;
     WindowOutputs m_outputs;
@@ -73,8 +77,8 @@ private:
     int m_announced120 = kScaleUnit;        // the scale the canvas was last told of
 };
 
-WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen)
-    : m_display(std::move(display)),
+WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals& quit_signals)
+    : m_display(std::move(display)), m_wait(quit_signals),
       m_globals(m_display.get(),
                 {.offered = [this](wl_registry* registry, std::uint32_t name, std::string_view interface,
                                    std::uint32_t version) { offered(registry, name, interface, version); },
@@ -157,6 +161,21 @@ void WaylandPlatform::show() {
     if (wl_display_flush(m_display.get()) < 0 && errno != EAGAIN) throw connection_failure(m_display.get());
 }
 
+void WaylandPlatform::run(EventLoop& loop) {
+    m_wait.start();
+    turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
+}
+
+Wake WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events) {
+    const bool input_waiting = prepare_wait();
+    const PollWait::Woken woken = m_wait.wait(m_toplevel->fd(), POLLIN, input_waiting ? LoopClock::time_point{} : until);
+    if (woken.quit) return Wake::kQuit;
+    // Called on every wake, not only when the connection is readable, so
+    // that libdecor's plugin runs its own timers too.
+    dispatch(events);
+    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+}
+
 bool WaylandPlatform::prepare_wait() {
     wl_display* d = m_display.get();
     m_presenter->commit_owed();
@@ -170,10 +189,7 @@ bool WaylandPlatform::prepare_wait() {
     return dispatched > 0;
 }
 
-void WaylandPlatform::dispatch(bool readable, WindowEvents& events) {
-    // Called on every wake, not only when the connection is readable, so
-    // that libdecor's plugin runs its own timers too.
-    (void)readable;
+void WaylandPlatform::dispatch(WindowEvents& events) {
     m_toplevel->dispatch();
     // A new scale before the first configure waits for it, which resizes
     // the picture anyway.
@@ -200,11 +216,11 @@ void WaylandPlatform::dispatch(bool readable, WindowEvents& events) {
 
 } // namespace
 
-std::unique_ptr<Platform> open_wayland_platform(bool fullscreen) {
+std::unique_ptr<Platform> open_wayland_platform(bool fullscreen, QuitSignals& quit_signals) {
     keep_wayland_log();
     const QuitSignals::MayBlock may_block;
     WlDisplay display = connect_wayland_display();
-    return std::make_unique<WaylandPlatform>(std::move(display), fullscreen);
+    return std::make_unique<WaylandPlatform>(std::move(display), fullscreen, quit_signals);
 }
 
 } // namespace runtime

@@ -171,7 +171,7 @@ void WebPlatform::turn(Wake woke) {
     // A freeze stops every callback; what comes after it is late by the
     // time frozen, and the loop drops the ticks missed meanwhile.
     (void)rays_page_take_frozen();
-    const std::optional<LoopClock::time_point> next = m_loop->turn(LoopClock::now(), woke);
+    const std::optional<LoopClock::time_point> next = m_loop->turn(now(), woke);
     if (!next) {
         end(nullptr);
         return;
@@ -190,7 +190,7 @@ void WebPlatform::schedule(LoopClock::time_point next) {
         return;
     }
     if (next == LoopClock::time_point::max()) return;
-    const double ms = std::chrono::duration<double, std::milli>(next - LoopClock::now()).count();
+    const double ms = std::chrono::duration<double, std::milli>(next - now()).count();
     m_timer = emscripten_set_timeout(timer_fired, std::max(0.0, ms), this);
 }
 
@@ -203,7 +203,7 @@ EM_BOOL WebPlatform::frame_came(double /*time*/, void* self) {
     p.m_frame = 0;
     p.guarded([&p] {
         if (p.follow_page()) p.m_loop->picture_changed();
-        if (LoopClock::now() >= p.m_next) p.turn(Wake::kFrame);
+        if (p.now() >= p.m_next) p.turn(Wake::kFrame);
         else p.want_frame();
         if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
     });

@@ -20,7 +20,11 @@ std::string window_name(xcb_window_t window) {
 
 LentWindow borrow_window(xcb_connection_t* c, xcb_screen_t* screen, const WindowTarget& target) {
     LentWindow lent;
-    lent.window = target.kind == WindowTarget::Kind::kRootWindow ? screen->root : target.window;
+    // X ids are 32 bits wide; the command line reads no wider ones.
+    if (target.kind != WindowTarget::Kind::kRootWindow && target.window > UINT32_MAX)
+        throw RuntimeError("window", "not an X window id");
+    lent.window =
+        target.kind == WindowTarget::Kind::kRootWindow ? screen->root : static_cast<xcb_window_t>(target.window);
     const auto attributes_asked = xcb_get_window_attributes(c, lent.window);
     const auto geometry_asked = xcb_get_geometry(c, lent.window);
     const XcbReply<xcb_get_window_attributes_reply_t> attributes(

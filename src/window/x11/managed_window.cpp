@@ -1,6 +1,7 @@
 #include "window/x11/managed_window.h"
 
-#include "window/quit_signals.h"
+#include "window/posix/quit_signals.h"
+#include "window/window_icon.h"
 #include "window/x11/window_properties.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
@@ -30,8 +31,8 @@ xcb_window_t ManagedWindow::create(const WindowSetup& setup, const ChosenVisual&
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         set_property(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::char_traits<char>::length(host), host);
-    if (!setup.icon.empty())
-        set_property(m_atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, setup.icon.size(), setup.icon.data());
+    const std::span<const std::uint32_t> icon = window_icon();
+    set_property(m_atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
     // WM_HINTS: input (the window takes the focus when clicked), initial
     // state normal.
     const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};

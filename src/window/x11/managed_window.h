@@ -29,8 +29,8 @@ public:
     ManagedWindow(xcb_connection_t* c, const xcb_screen_t& screen, const Atoms& atoms, const WindowManager& wm,
                   bool fullscreen);
 
-    // Makes the window, not mapped yet, with `setup`'s title, class and
-    // icon, showing `background`.
+    // Makes the window, not mapped yet, with `setup`'s title and class and
+    // the program's icon, showing `background`.
     xcb_window_t create(const WindowSetup& setup, const ChosenVisual& visual, std::uint32_t background);
     // kNormal, kMinimised or kMaximised: before map(), how the window first
     // appears.

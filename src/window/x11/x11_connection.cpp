@@ -2,7 +2,7 @@
 
 #include "form/printable.h"
 #include "form/status.h"
-#include "window/shortage.h"
+#include "window/posix/shortage.h"
 
 #include <array>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "window/x11/x11_picture.h"
 
 #include "form/status.h"
-#include "window/quit_signals.h"
+#include "window/posix/quit_signals.h"
 #include "window/x11/x11_connection.h"
 
 #include <xcb/shm.h>

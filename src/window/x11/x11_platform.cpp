@@ -13,7 +13,8 @@
 
 #include "form/colour.h"
 #include "form/form_runtime.h"
-#include "window/quit_signals.h"
+#include "window/posix/poll_wait.h"
+#include "window/posix/quit_signals.h"
 #include "window/x11/desktop_window.h"
 #include "window/x11/lent_window.h"
 #include "window/x11/managed_window.h"
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <string>
 
 namespace runtime {
@@ -40,7 +42,7 @@ namespace {
 
 class X11Platform final : public Platform {
 public:
-    explicit X11Platform(const WindowTarget& target);
+    X11Platform(const WindowTarget& target, QuitSignals& quit_signals);
     ~X11Platform() override;
 
     double dpi() const override { return m_offers.dpi; }
@@ -48,17 +50,17 @@ public:
     Status set_window_state(int state) override;
     void show() override;
     Picture picture() const override { return m_presenter->picture().picture(); }
-    int fd() const override { return xcb_get_file_descriptor(m_c.get()); }
-    bool prepare_wait() override;
-    void dispatch(bool readable, WindowEvents& events) override;
+    void run(EventLoop& loop) override;
     bool visible() const override { return m_mapped && !m_obscured && !(m_managed && m_managed->hidden()); }
     std::chrono::nanoseconds frame_interval() const override { return m_offers.frame_interval; }
-    bool wants_to_write() const override { return m_presenter->wants_to_write(); }
     void present(const Damage& damage) override { m_presenter->present(damage); }
     void present_all() override { m_presenter->present_all(); }
     void log_presents(std::FILE* log) override { m_presenter->log_to(log); }
 
 private:
+    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    bool prepare_wait();
+    void dispatch(bool readable, WindowEvents& events);
     void make_desktop_window(const WindowSetup& setup);
     void make_picture(int width, int height);
     void window_gone(WindowEvents& events) const;
@@ -66,6 +68,7 @@ private:
     void fail_on_error(const xcb_generic_error_t& error, WindowEvents& events) const;
 
     XcbConnection m_c;
+    PollWait m_wait;
     WindowTarget m_target;
     // The desktop window made in place of the root: ours to destroy, not
     // the user's to move.
@@ -85,7 +88,8 @@ private:
     XcbReply<xcb_generic_event_t> m_waiting; // read by xcb while it wrote
 };
 
-X11Platform::X11Platform(const WindowTarget& target) : m_target(target) {
+X11Platform::X11Platform(const WindowTarget& target, QuitSignals& quit_signals)
+    : m_wait(quit_signals), m_target(target) {
     // Every request here waits for its answer: a quit signal meanwhile ends
     // the program at once, even if the server has stopped answering.
     const QuitSignals::MayBlock may_block;
@@ -230,6 +234,21 @@ void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events)
     }
 }
 
+void X11Platform::run(EventLoop& loop) {
+    m_wait.start();
+    turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
+}
+
+Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
+    const bool input_waiting = prepare_wait();
+    const short wanted = m_presenter->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
+    const PollWait::Woken woken =
+        m_wait.wait(xcb_get_file_descriptor(m_c.get()), wanted, input_waiting ? LoopClock::time_point{} : until);
+    if (woken.quit) return Wake::kQuit;
+    dispatch(woken.readable, events);
+    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+}
+
 bool X11Platform::prepare_wait() {
     m_presenter->write_pieces();
     m_presenter->flush();
@@ -260,8 +279,8 @@ void X11Platform::dispatch(bool readable, WindowEvents& events) {
 
 } // namespace
 
-std::unique_ptr<Platform> open_x11_platform(const WindowTarget& target) {
-    return std::make_unique<X11Platform>(target);
+std::unique_ptr<Platform> open_x11_platform(const WindowTarget& target, QuitSignals& quit_signals) {
+    return std::make_unique<X11Platform>(target, quit_signals);
 }
 
 } // namespace runtime

@@ -1,12 +1,15 @@
 // SIGINT, SIGTERM and SIGHUP end the program quietly with status 0, wherever
 // they land.
 //
-// A handler only writes to a pipe that the event loop waits on, so a tick
-// being drawn finishes and the loop ends cleanly. While the program is in a
-// call that may wait on the display server (a round trip at start, a write to
-// a server that has stopped reading), the handler ends the process itself:
-// nothing it would wait for is worth a hang. Signals ignored when the program
-// started (nohup) stay ignored.
+// A handler only writes to a pipe that the platform's wait watches, so a
+// tick being drawn finishes and the loop ends cleanly. While the program is
+// in a call that may wait on the display server (a round trip at start, a
+// write to a server that has stopped reading), the handler ends the process
+// itself: nothing it would wait for is worth a hang. Signals ignored when
+// the program started (nohup) stay ignored.
+//
+// The handlers are the process's: one QuitSignals at a time. Its end puts
+// back the handlers it replaced and closes its pipe.
 #pragma once
 
 #include <csignal>
@@ -15,6 +18,7 @@ namespace runtime {
 
 class QuitSignals {
 public:
+    // Raises std::logic_error while another QuitSignals exists.
     QuitSignals();
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
@@ -39,9 +43,11 @@ public:
         bool m_was;
     };
 
-    // Holds the quit signals off for a stretch that must not be cut short
-    // (a shared-memory segment between its making and its removal); one
-    // that comes meanwhile lands when the stretch ends.
+    // Holds off every signal that would end the process, not only the quit
+    // signals, for a stretch that must not be cut short (a shared-memory
+    // segment between its making and its removal); one that comes
+    // meanwhile lands when the stretch ends. Faults raised by the stretch
+    // itself (SIGSEGV and the like) cannot wait, and are not held.
     class Held {
     public:
         Held();
@@ -54,7 +60,11 @@ public:
     };
 
 private:
+    static constexpr int kCount = 3;
     int m_read_fd = -1;
+    int m_write_fd = -1;
+    struct sigaction m_replaced[kCount]{};
+    bool m_installed[kCount]{};
 };
 
 } // namespace runtime

@@ -67,13 +67,4 @@ private:
     Clock::time_point m_deadline;
 };
 
-// Whole milliseconds from `now` to `then` for poll(), rounded up so that a
-// wait never ends before it; 0 when it has passed.
-inline int wait_ms(FixedRateTimer::Clock::time_point then, FixedRateTimer::Clock::time_point now) {
-    if (now >= then) return 0;
-    const auto left = then - now;
-    return static_cast<int>((left + std::chrono::milliseconds(1) - FixedRateTimer::Clock::duration(1)) /
-                            std::chrono::milliseconds(1));
-}
-
 } // namespace runtime
