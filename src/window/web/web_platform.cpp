@@ -57,6 +57,9 @@ public:
     Picture picture() const override { return m_picture; }
     bool visible() const override { return m_visible; }
     std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
+    // The browser runs a hidden tab's timers once a second, or a minute, as
+    // it sees fit; only its freeze stops the page.
+    bool late_wakes_are_stalls() const override { return false; }
     void present(const Damage& damage) override {
         m_presenter.add(damage);
         want_frame();
@@ -168,9 +171,9 @@ void WebPlatform::run(EventLoop& loop) {
 
 // One turn of the loop now, then the callback that brings the next.
 void WebPlatform::turn(Wake woke) {
-    // A freeze stops every callback; what comes after it is late by the
+    // A freeze stops every callback; the first after it is late by the
     // time frozen, and the loop drops the ticks missed meanwhile.
-    (void)rays_page_take_frozen();
+    if (rays_page_take_frozen()) woke = Wake::kResumed;
     const std::optional<LoopClock::time_point> next = m_loop->turn(now(), woke);
     if (!next) {
         end(nullptr);
