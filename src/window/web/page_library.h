@@ -4,8 +4,7 @@
 #include <cstdint>
 
 extern "C" {
-void rays_page_watch();
-bool rays_page_take_frozen();
+void rays_page_watch(void (*frozen)(void* self), void (*rescaled)(void* self), void* self);
 bool rays_page_background();
 int rays_page_screen_width();
 int rays_page_screen_height();

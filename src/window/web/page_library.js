@@ -1,31 +1,31 @@
 // What the web platform asks of the page beyond emscripten's html5.h: the
-// picture's rectangles copied to the canvas, the screen's size, whether the
-// browser froze the page, the page's mode, and the end. Linked into the
+// picture's rectangles copied to the canvas, the screen's size, the page's
+// freeze and a new pixel ratio, the page's mode, and the end. Linked into the
 // program's script with --js-library; `Module` holds what page.js passed to
 // createRays().
 mergeInto(LibraryManager.library, {
   $raysPage: {
     context: null, // the canvas's 2D context, opaque
     image: null,   // an ImageData over the picture's memory in the wasm heap
-    frozen: false, // the browser froze the page since the platform last asked
     lost: false,   // the canvas came back blank: all of it must be copied
   },
 
+  // Calls `frozen(self)` when the browser freezes the page (the page
+  // lifecycle's freeze: a background tab it stops, a phone's tab put away),
+  // and `rescaled(self)` when devicePixelRatio changes (a zoom, a move to
+  // another screen), which a resize does not always come with.
   rays_page_watch__deps: ['$raysPage'],
-  rays_page_watch: function() {
-    // The page lifecycle's freeze (a background tab the browser stops, a
-    // phone's tab put away): what follows it is a stall.
-    document.addEventListener('freeze', function() { raysPage.frozen = true; });
+  rays_page_watch: function(frozen, rescaled, self) {
+    document.addEventListener('freeze', function() { {{{ makeDynCall('vi', 'frozen') }}}(self); });
+    (function watchRatio() {
+      matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
+        watchRatio();
+        {{{ makeDynCall('vi', 'rescaled') }}}(self);
+      }, { once: true });
+    })();
     // A 2D canvas the browser took back while the tab was hidden comes back
     // blank: the next frame copies the whole picture.
     Module['canvas'].addEventListener('contextrestored', function() { raysPage.lost = true; });
-  },
-
-  rays_page_take_frozen__deps: ['$raysPage'],
-  rays_page_take_frozen: function() {
-    var frozen = raysPage.frozen;
-    raysPage.frozen = false;
-    return frozen;
   },
 
   // 1 in the background mode (index.html?background): presses never end it.

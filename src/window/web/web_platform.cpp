@@ -75,6 +75,8 @@ private:
     static EM_BOOL mouse_pressed(int type, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL visibility_changed(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
     static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
+    static void rescaled(void* self);
+    static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
 
     bool follow_page();
     void turn(Wake woke);
@@ -87,6 +89,7 @@ private:
     const bool m_background;
     EventLoop* m_loop = nullptr;
     bool m_ended = false;
+    bool m_frozen = false; // since the last turn
     bool m_visible = false;
     double m_ratio = 1;
     int m_canvas_w = 0, m_canvas_h = 0;
@@ -101,7 +104,7 @@ private:
 // A run-time error in a callback ends the program on the page: nothing
 // unwinds into the browser.
 template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
-    if (m_ended) return;
+    if (m_ended || !m_loop) return;
     try {
         handler();
     } catch (const RuntimeError& error) {
@@ -116,7 +119,7 @@ template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
 void WebPlatform::create_window(const WindowSetup& /*setup*/) {
     // The page's canvas is the window, and it fills the viewport: the
     // setup's size, the one to restore to, has no meaning here.
-    rays_page_watch();
+    rays_page_watch(frozen, rescaled, this);
     m_visible = false;
     follow_page();
 }
@@ -173,7 +176,8 @@ void WebPlatform::run(EventLoop& loop) {
 void WebPlatform::turn(Wake woke) {
     // A freeze stops every callback; the first after it is late by the
     // time frozen, and the loop drops the ticks missed meanwhile.
-    if (rays_page_take_frozen()) woke = Wake::kResumed;
+    if (m_frozen) woke = Wake::kResumed;
+    m_frozen = false;
     const std::optional<LoopClock::time_point> next = m_loop->turn(now(), woke);
     if (!next) {
         end(nullptr);
@@ -205,7 +209,6 @@ EM_BOOL WebPlatform::frame_came(double /*time*/, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.m_frame = 0;
     p.guarded([&p] {
-        if (p.follow_page()) p.m_loop->picture_changed();
         if (p.now() >= p.m_next) p.turn(Wake::kFrame);
         else p.want_frame();
         if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
@@ -246,12 +249,16 @@ EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibility
 }
 
 EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
+    rescaled(self);
+    return false;
+}
+
+void WebPlatform::rescaled(void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.guarded([&p] {
         if (p.follow_page()) p.m_loop->picture_changed();
         p.want_frame();
     });
-    return false;
 }
 
 void WebPlatform::stop() {
