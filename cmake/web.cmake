@@ -33,3 +33,11 @@ add_subdirectory(src/window)
 if(BUILD_TESTING)
   add_subdirectory(tests/web)
 endif()
+
+# The page's cost per frame in headless Chromium, once in a short smoke mode
+# so that CI keeps it working: `bench/web-frame` for the figures.
+if(RAYS_BENCH)
+  add_test(NAME bench.web_frame
+           COMMAND ${PROJECT_SOURCE_DIR}/bench/web-frame --seconds 1 --runs 1 --size 640x360 --build ${PROJECT_BINARY_DIR})
+  set_tests_properties(bench.web_frame PROPERTIES LABELS "bench;browser" RUN_SERIAL TRUE)
+endif()

@@ -79,7 +79,7 @@ private:
     static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
 
     bool follow_page();
-    void turn(Wake woke);
+    void turn(LoopClock::time_point at, Wake woke);
     void schedule(LoopClock::time_point next);
     void want_frame();
     void stop();
@@ -96,7 +96,8 @@ private:
     std::vector<std::uint32_t> m_pixels;
     Picture m_picture;
     CanvasPresenter m_presenter;
-    LoopClock::time_point m_next{};
+    LoopClock::time_point m_next{};      // when the loop asked to turn again
+    LoopClock::time_point m_last_turn{}; // when it last turned
     long m_frame = 0; // the animation frame asked for, 0 when none is
     long m_timer = 0; // the timeout set, 0 when none is
 };
@@ -169,16 +170,17 @@ void WebPlatform::run(EventLoop& loop) {
     emscripten_set_visibilitychange_callback(this, false, visibility_changed);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, resized);
     if (!m_background) emscripten_set_mousedown_callback(kCanvas, this, false, mouse_pressed);
-    guarded([this] { turn(Wake::kClock); });
+    guarded([this] { turn(now(), Wake::kClock); });
 }
 
-// One turn of the loop now, then the callback that brings the next.
-void WebPlatform::turn(Wake woke) {
+// One turn of the loop at `at`, then the callback that brings the next.
+void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
     // A freeze stops every callback; the first after it is late by the
     // time frozen, and the loop drops the ticks missed meanwhile.
     if (m_frozen) woke = Wake::kResumed;
     m_frozen = false;
-    const std::optional<LoopClock::time_point> next = m_loop->turn(now(), woke);
+    m_last_turn = at;
+    const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
     if (!next) {
         end(nullptr);
         return;
@@ -205,11 +207,17 @@ void WebPlatform::want_frame() {
     if (m_visible && !m_frame && !m_ended) m_frame = emscripten_request_animation_frame(frame_came, this);
 }
 
-EM_BOOL WebPlatform::frame_came(double /*time*/, void* self) {
+EM_BOOL WebPlatform::frame_came(double time, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.m_frame = 0;
-    p.guarded([&p] {
-        if (p.now() >= p.m_next) p.turn(Wake::kFrame);
+    // The frame's time, on performance.now()'s clock as now() is: when the
+    // browser began the frame, which may be before a turn that an event
+    // brought in the meantime.
+    const LoopClock::time_point at = std::max(
+        p.m_last_turn,
+        LoopClock::time_point{std::chrono::duration_cast<LoopClock::duration>(std::chrono::duration<double, std::milli>(time))});
+    p.guarded([&p, at] {
+        if (at >= p.m_next) p.turn(at, Wake::kFrame);
         else p.want_frame();
         if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
     });
@@ -219,7 +227,7 @@ EM_BOOL WebPlatform::frame_came(double /*time*/, void* self) {
 void WebPlatform::timer_fired(void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.m_timer = 0;
-    p.guarded([&p] { p.turn(Wake::kClock); });
+    p.guarded([&p] { p.turn(p.now(), Wake::kClock); });
 }
 
 EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* event, void* self) {
@@ -234,7 +242,7 @@ EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* eve
     const int y = static_cast<int>(std::floor(event->targetY * p.m_ratio));
     p.guarded([&] {
         p.m_loop->mouse_down(button, shift, x, y);
-        p.turn(Wake::kInput);
+        p.turn(p.now(), Wake::kInput);
     });
     return true;
 }
@@ -244,7 +252,7 @@ EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibility
     p.m_visible = !event->hidden;
     // The canvas kept its pixels, but not the rays drawn while hidden.
     if (p.m_visible) p.m_presenter.damage_all();
-    p.guarded([&p] { p.turn(Wake::kInput); });
+    p.guarded([&p] { p.turn(p.now(), Wake::kInput); });
     return false;
 }
 
