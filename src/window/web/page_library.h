@@ -4,7 +4,7 @@
 #include <cstdint>
 
 extern "C" {
-void rays_page_watch(void (*frozen)(void* self), void (*rescaled)(void* self), void* self);
+void rays_page_watch(void (*frozen)(void* self), void* self);
 bool rays_page_background();
 int rays_page_screen_width();
 int rays_page_screen_height();

@@ -1,6 +1,6 @@
 // What the web platform asks of the page beyond emscripten's html5.h: the
 // picture's rectangles copied to the canvas, the screen's size, the page's
-// freeze and a new pixel ratio, the page's mode, and the end. Linked into the
+// freeze, the page's mode, and the end. Linked into the
 // program's script with --js-library; `Module` holds what page.js passed to
 // createRays().
 mergeInto(LibraryManager.library, {
@@ -11,18 +11,10 @@ mergeInto(LibraryManager.library, {
   },
 
   // Calls `frozen(self)` when the browser freezes the page (the page
-  // lifecycle's freeze: a background tab it stops, a phone's tab put away),
-  // and `rescaled(self)` when devicePixelRatio changes (a zoom, a move to
-  // another screen), which a resize does not always come with.
+  // lifecycle's freeze: a background tab it stops, a phone's tab put away).
   rays_page_watch__deps: ['$raysPage'],
-  rays_page_watch: function(frozen, rescaled, self) {
+  rays_page_watch: function(frozen, self) {
     document.addEventListener('freeze', function() { {{{ makeDynCall('vi', 'frozen') }}}(self); });
-    (function watchRatio() {
-      matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', function() {
-        watchRatio();
-        {{{ makeDynCall('vi', 'rescaled') }}}(self);
-      }, { once: true });
-    })();
     // A 2D canvas the browser took back while the tab was hidden comes back
     // blank: the next frame copies the whole picture.
     Module['canvas'].addEventListener('contextrestored', function() { raysPage.lost = true; });

@@ -75,7 +75,6 @@ private:
     static EM_BOOL mouse_pressed(int type, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL visibility_changed(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
     static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
-    static void rescaled(void* self);
     static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
 
     bool follow_page();
@@ -91,7 +90,8 @@ private:
     bool m_ended = false;
     bool m_frozen = false; // since the last turn
     bool m_visible = false;
-    double m_ratio = 1;
+    double m_device_ratio = 0; // devicePixelRatio as last read
+    double m_ratio = 1;        // the same, within the resolutions the canvas takes
     int m_canvas_w = 0, m_canvas_h = 0;
     std::vector<std::uint32_t> m_pixels;
     Picture m_picture;
@@ -120,7 +120,7 @@ template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
 void WebPlatform::create_window(const WindowSetup& /*setup*/) {
     // The page's canvas is the window, and it fills the viewport: the
     // setup's size, the one to restore to, has no meaning here.
-    rays_page_watch(frozen, rescaled, this);
+    rays_page_watch(frozen, this);
     m_visible = false;
     follow_page();
 }
@@ -128,8 +128,8 @@ void WebPlatform::create_window(const WindowSetup& /*setup*/) {
 // The canvas at the viewport's size in device pixels, and the picture at
 // least that large. True when the picture or the resolution changed.
 bool WebPlatform::follow_page() {
-    const double ratio =
-        std::clamp(emscripten_get_device_pixel_ratio(), kMinDpi / kDefaultDpi, kMaxDpi / kDefaultDpi);
+    m_device_ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = std::clamp(m_device_ratio, kMinDpi / kDefaultDpi, kMaxDpi / kDefaultDpi);
     double css_w = 0, css_h = 0;
     emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
     const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
@@ -217,6 +217,9 @@ EM_BOOL WebPlatform::frame_came(double time, void* self) {
         p.m_last_turn,
         LoopClock::time_point{std::chrono::duration_cast<LoopClock::duration>(std::chrono::duration<double, std::milli>(time))});
     p.guarded([&p, at] {
+        // A move to a screen of another pixel ratio need not resize the
+        // viewport, and no event says so: the ratio is read each frame.
+        if (emscripten_get_device_pixel_ratio() != p.m_device_ratio && p.follow_page()) p.m_loop->picture_changed();
         if (at >= p.m_next) p.turn(at, Wake::kFrame);
         else p.want_frame();
         if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
@@ -257,16 +260,12 @@ EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibility
 }
 
 EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
-    rescaled(self);
-    return false;
-}
-
-void WebPlatform::rescaled(void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.guarded([&p] {
         if (p.follow_page()) p.m_loop->picture_changed();
         p.want_frame();
     });
+    return false;
 }
 
 void WebPlatform::stop() {
