@@ -1,6 +1,7 @@
 // The drawing surface of a form: pen, fill and lines in twips, on 32-bit
 // pixels (0xXXRRGGBB, as cairo's RGB24, X11's 24-bit TrueColor and Wayland's
-// XRGB8888 lay them out).
+// XRGB8888 lay them out, or the bytes red, green, blue, alpha of a web
+// page's canvas: picture.h).
 //
 // The canvas draws into pixel memory it does not own: a window's surface, or
 // an image. It keeps its drawing state when given new pixels, and records
@@ -28,7 +29,7 @@ public:
 
     // Draws on `pixels` from now on. The memory must outlive the canvas or
     // the next attach(); stride is in bytes. Null pixels detach.
-    Status attach(std::uint32_t* pixels, int width, int height, int stride);
+    Status attach(std::uint32_t* pixels, int width, int height, int stride, PixelOrder order = PixelOrder::kXrgb);
 
     void set_dpi(double dpi) { m_twips_per_pixel = kTwipsPerInch / dpi; }
     [[nodiscard]] double twips_per_pixel() const { return m_twips_per_pixel; }

@@ -30,7 +30,8 @@ Status WindowRuntime::set_window_state(int state) { return m_platform->set_windo
 
 void WindowRuntime::attach_canvas() {
     const Picture picture = m_platform->picture();
-    check(m_canvas.attach(picture.pixels, picture.width, picture.height, picture.stride), "window picture");
+    check(m_canvas.attach(picture.pixels, picture.width, picture.height, picture.stride, picture.order),
+          "window picture");
 }
 
 void WindowRuntime::picture_changed() {

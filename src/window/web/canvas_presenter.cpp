@@ -3,21 +3,6 @@
 #include "window/web/page_library.h"
 
 namespace runtime {
-namespace {
-
-void to_canvas_order(const Picture& picture, const PixelRect& r, std::uint32_t* rgba) {
-    const int width = picture.stride / 4;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        const std::uint32_t* from = picture.row(y) + r.x;
-        std::uint32_t* to = rgba + static_cast<std::ptrdiff_t>(y) * width + r.x;
-        for (int x = 0; x < r.w; ++x) {
-            const std::uint32_t p = from[x];
-            to[x] = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-        }
-    }
-}
-
-} // namespace
 
 void CanvasPresenter::add(const Damage& damage) {
     if (m_all) return;
@@ -35,12 +20,9 @@ void CanvasPresenter::show(const Picture& picture, int canvas_w, int canvas_h) {
     m_flat.clear();
     const int w = canvas_w < picture.width ? canvas_w : picture.width;
     const int h = canvas_h < picture.height ? canvas_h : picture.height;
-    m_rgba.resize(static_cast<std::size_t>(picture.stride / 4) * picture.height);
-    const auto put = [&](const PixelRect& r) {
+    const auto put = [this, w, h](const PixelRect& r) {
         const PixelRect in = clipped(r, w, h);
-        if (in.empty()) return;
-        to_canvas_order(picture, in, m_rgba.data());
-        m_flat.insert(m_flat.end(), {in.x, in.y, in.w, in.h});
+        if (!in.empty()) m_flat.insert(m_flat.end(), {in.x, in.y, in.w, in.h});
     };
     if (m_all) put({0, 0, w, h});
     else
@@ -48,7 +30,7 @@ void CanvasPresenter::show(const Picture& picture, int canvas_w, int canvas_h) {
     m_all = false;
     m_rects.clear();
     if (m_flat.empty()) return;
-    rays_page_present(m_rgba.data(), picture.stride / 4, picture.height, m_flat.data(),
+    rays_page_present(picture.pixels, picture.stride / 4, picture.height, m_flat.data(),
                       static_cast<int>(m_flat.size() / 4));
 }
 

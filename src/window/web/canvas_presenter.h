@@ -1,16 +1,16 @@
 // The picture onto the page's canvas: the damage of every turn since the
 // last animation frame is gathered, and copied in the frame, once.
 //
-// The picture's pixels are 0xAARRGGBB words, bytes blue, green, red, alpha
-// in memory; the canvas takes red, green, blue, alpha. Each rectangle is
-// converted into a copy of the picture's size, then copied from there;
-// clipped to the canvas, as the picture may be larger.
+// The picture is drawn in the canvas's own byte order (red, green, blue,
+// alpha), so its rectangles go to the canvas as they are: clipped to it, as
+// the picture may be larger. (Converting them from 0xXXRRGGBB words on the
+// way cost a third of the wasm's time a frame, mostly in cache misses on
+// the copy.)
 #pragma once
 
 #include "draw/damage.h"
 #include "draw/picture.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace runtime {
@@ -33,7 +33,6 @@ public:
 private:
     std::vector<PixelRect> m_rects;
     bool m_all = true;
-    std::vector<std::uint32_t> m_rgba; // the picture in the canvas's byte order
     std::vector<int> m_flat; // x, y, w, h of each rectangle, as the page reads them
 };
 

@@ -31,6 +31,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,8 @@ namespace runtime {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The picture is drawn in the canvas's byte order, red first in memory.
+static_assert(std::endian::native == std::endian::little, "WebAssembly is little-endian");
 
 class WebPlatform final : public Platform {
 public:
@@ -149,8 +152,8 @@ bool WebPlatform::follow_page() {
     const int kept_h = kept_extent(m_picture.height, h, rays_page_screen_height());
     if (kept_w != m_picture.width || kept_h != m_picture.height) {
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kept_w) * kept_h);
-        const Picture grown{pixels.data(), kept_w, kept_h, kept_w * 4};
-        carry_picture(m_picture, grown, kBackground | kOpaque);
+        const Picture grown{pixels.data(), kept_w, kept_h, kept_w * 4, PixelOrder::kRgbaBytes};
+        carry_picture(m_picture, grown, in_order(kBackground, grown.order) | kOpaque);
         m_pixels.swap(pixels);
         m_picture = grown;
         m_presenter.damage_all();
