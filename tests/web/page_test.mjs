@@ -84,17 +84,26 @@ const cases = {
     await assertTicking(page, 2000);
   },
 
-  // Left and middle presses change nothing; a right press ends the program:
-  // the ticks stop and the page says it ended and how to start again.
+  // Left and middle presses change nothing, nor does F, which toggles full
+  // screen; a right press ends the program, with no browser menu: the
+  // ticks stop and the page says it ended and how to start again.
   async buttons(browser) {
     const page = await browser.open();
     await sleep(300);
     await page.mouse.click(300, 200, { button: 'left' });
     await page.mouse.click(300, 200, { button: 'middle' });
+    const fullScreen = (on) => page.waitForFunction((on) => (document.fullscreenElement !== null) === on,
+                                                    { timeout: 2000 }, on);
+    await page.keyboard.press('f');
+    await fullScreen(true);
+    await page.keyboard.press('f');
+    await fullScreen(false);
     await assertTicking(page);
     assert.equal(await page.evaluate(() => window.rays.ended), false);
 
+    await page.evaluate(() => addEventListener('contextmenu', (event) => { window.menu = !event.defaultPrevented; }));
     await page.mouse.click(300, 200, { button: 'right' });
+    assert.equal(await page.evaluate(() => window.menu), false);
     const ended = await ticksNow(page);
     await sleep(300);
     assert.equal((await ticksNow(page)).ticks, ended.ticks);

@@ -13,8 +13,9 @@
   const canvas = document.getElementById('canvas');
   body.classList.toggle('background', background);
 
-  // The right button ends the program: the browser's menu must not open.
-  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  // The right button ends the program: the browser's menu must not open,
+  // on the canvas nor on the message that replaces it at the same press.
+  document.addEventListener('contextmenu', (event) => event.preventDefault());
 
   // What the tests and the benchmark read; `ended` says whether it ended.
   const page = { ended: false, error: '', module: null };
