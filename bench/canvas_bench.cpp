@@ -1,10 +1,12 @@
 // Micro-benchmarks: one anti-aliased ray on a 1920x1080 canvas with the
 // geometry of a real cycle, the bands a compositor is sent a frame's rays
-// as, and one tick of the form on a canvas that draws nothing.
+// as, a whole phase drawn again at a new resolution, and one tick of the
+// form on a canvas that draws nothing.
 #include "rays/form1.h"
 #include "draw/canvas.h"
 #include "draw/canvas_runtime.h"
 #include "draw/damage_bands.h"
+#include "draw/line_record.h"
 #include "form/random.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +105,35 @@ void BM_DamageBands(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_DamageBands);
+
+// A change of resolution in the worst case: the last tick of a phase, its
+// 10,000 rays drawn again at their new size. The phase is recorded at
+// another resolution and drawn again at the one benchmarked, untimed, before
+// each timed change back: 1920x1080 at 96 dpi, 3840x2160 at 96 and at 192
+// (the same screen at scale 2).
+void BM_RedrawPhase(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const double dpi = static_cast<double>(state.range(2)), other_dpi = dpi == 96 ? 192 : 96;
+    const std::vector<Ray> rays = cycle_rays(static_cast<int>(runtime::LineRecord::kMaxLines) - 1);
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    runtime::Canvas canvas(dpi);
+    if (canvas.attach(pixels.data(), width, height, width * 4).failed() || canvas.set_pen_width(5).failed() ||
+        canvas.clear().failed()) {
+        state.SkipWithError("cannot set up the canvas");
+        return;
+    }
+    for (const Ray& r : rays) (void)canvas.draw_line(kGiven, r.x1, r.y1, r.x2, r.y2, r.colour);
+    for (auto _ : state) {
+        state.PauseTiming();
+        canvas.set_dpi(other_dpi);
+        state.ResumeTiming();
+        canvas.set_dpi(dpi);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["record_bytes_per_ray"] = static_cast<double>(sizeof(runtime::RecordedLine));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(rays.size()));
+}
+BENCHMARK(BM_RedrawPhase)->Args({1920, 1080, 96})->Args({3840, 2160, 96})->Args({3840, 2160, 192})->Unit(benchmark::kMillisecond);
 
 // A runtime whose window draws nothing: what the form itself costs per tick.
 class NullRuntime final : public runtime::CanvasRuntime {

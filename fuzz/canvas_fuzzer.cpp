@@ -266,9 +266,12 @@ public:
         require(m_canvas.damage().empty(), "damage left after taking it");
     }
 
+    // A new resolution draws the lines since the last clear again.
     void set_dpi(double dpi) {
         trace("set_dpi %g", dpi);
         m_canvas.set_dpi(dpi);
+        after_drawing(Status::ok());
+        accept();
     }
 
     // What must hold after any operation.

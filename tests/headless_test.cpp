@@ -1,11 +1,14 @@
 // The picture that the headless runtime draws.
 #include "rays/form1.h"
 #include "headless/headless_runtime.h"
+#include "form/form.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
+#include <vector>
 
 using rays::Form1;
 using runtime::HeadlessRuntime;
@@ -73,4 +76,31 @@ TEST(HeadlessPicture, AMilestoneLeavesOnlyTheBackground) {
     long red = 0;
     for (std::uint32_t p : after.headless.pixels()) red += (p & 0xFFFFFF) == runtime::palette_colour(4);
     EXPECT_GT(red, 100) << "the first ray of the second phase is red";
+}
+
+TEST(HeadlessRun, ProgressCountsTheTicksTheFormHasRun) {
+    struct Counting final : runtime::Form {
+        runtime::FormRuntime* runtime = nullptr;
+        long ticks = 0, end_after = -1;
+        void load() override {}
+        void mouse_down(std::int16_t, std::int16_t, float, float) override {}
+        void timer_tick() override {
+            if (++ticks == end_after) runtime->end();
+        }
+    };
+    // Ticks asked for, the tick the form ends at, what progress hears.
+    const std::tuple<long, long, std::vector<long>> cases[] = {
+        {2500, -1, {1000, 2000, 2500}}, {2000, -1, {1000, 2000}}, {0, -1, {0}}, {5000, 1500, {1000, 1500}}};
+    for (const auto& [ticks, end_after, expected] : cases) {
+        HeadlessRuntime headless(8, 8, 96, 1);
+        Counting form;
+        form.runtime = &headless;
+        form.end_after = end_after;
+        std::vector<long> heard;
+        headless.run(form, ticks, [&](long done) {
+            EXPECT_EQ(done, form.ticks);
+            heard.push_back(done);
+        });
+        EXPECT_EQ(heard, expected) << "of " << ticks;
+    }
 }

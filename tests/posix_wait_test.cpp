@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -55,6 +56,46 @@ TEST(PollWait, RoundsUpNeverEndsEarlyAndWakesForAQuitSignalOrItsConnection) {
     wait.start();
     raise(SIGTERM);
     EXPECT_TRUE(wait.wait(fds[0], POLLOUT, Clock::time_point::max()).quit);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(PollWait, AConnectionWatchedOnlyLaterIsReadAtTheEndAndSaysWhatCameWhen) {
+    runtime::QuitSignals quit;
+    runtime::PollWait wait(quit);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    // Input from before the connection is watched ends the wait then, as
+    // not fresh: nobody can tell when it came.
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    Clock::time_point from = Clock::now() + 20ms;
+    runtime::PollWait::Woken woken = wait.wait(fds[0], POLLIN, from, from + 1s);
+    EXPECT_GE(Clock::now(), from);
+    EXPECT_TRUE(woken.readable);
+    EXPECT_FALSE(woken.fresh);
+    char byte;
+    ASSERT_EQ(read(fds[0], &byte, 1), 1);
+
+    // Input that comes while it is watched is fresh.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(60ms);
+        (void)!write(fds[1], "y", 1);
+    });
+    from = Clock::now() + 20ms;
+    woken = wait.wait(fds[0], POLLIN, from, from + 5s);
+    writer.join();
+    EXPECT_TRUE(woken.readable);
+    EXPECT_TRUE(woken.fresh);
+    ASSERT_EQ(read(fds[0], &byte, 1), 1);
+
+    // A wait that ends before the watching begins says the connection was
+    // not watched, so that what may have come is read.
+    const Clock::time_point until = Clock::now() + 20ms;
+    woken = wait.wait(fds[0], POLLIN, until + 1s, until);
+    EXPECT_GE(Clock::now(), until);
+    EXPECT_TRUE(woken.unwatched);
+    EXPECT_TRUE(woken.to_read());
+    EXPECT_FALSE(woken.readable);
     close(fds[0]);
     close(fds[1]);
 }

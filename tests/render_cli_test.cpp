@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,8 +48,32 @@ struct RenderCli : ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    std::size_t files_in_dir() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+    std::size_t files_in_dir(const fs::path& in = {}) const {
+        const fs::path where = in.empty() ? dir : in;
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(where), fs::directory_iterator{}));
+    }
+    // Waits until `p` has written bytes into a file in the test's directory,
+    // named or not yet (one of its descriptors names it): true, or false if
+    // it ended first.
+    bool wait_until_writing(Process& p) const {
+        const fs::path fds = "/proc/" + std::to_string(p.pid()) + "/fd";
+        for (int i = 0; i < 40000 && p.running(); ++i) {
+            std::error_code error;
+            for (const auto& fd : fs::directory_iterator(fds, error)) {
+                struct stat st;
+                const fs::path file = fs::read_symlink(fd.path(), error);
+                if (!error && file.string().starts_with(dir.string() + "/") && stat(fd.path().c_str(), &st) == 0 &&
+                    st.st_size > 0)
+                    return true;
+            }
+            std::this_thread::sleep_for(500us);
+        }
+        return false;
+    }
+    static struct stat stat_of(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st;
     }
 };
 
@@ -113,11 +139,26 @@ TEST_F(RenderCli, FailedOrInterruptedRenderKeepsTheOldFile) {
     ASSERT_TRUE(p.wait_for_exit(5s).has_value());
     EXPECT_EQ(read(out), "precious");
     EXPECT_EQ(files_in_dir(), 1u);
+}
 
-    // A place that cannot be written: a clear error and status 1.
-    const Result r = render({"--ticks", "1", "--output", (dir / "no-such-dir" / "x.png").string()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+// Said before the render, not after it: a billion ticks would take hours.
+TEST_F(RenderCli, ATargetThatCannotBeWrittenIsRefusedBeforeTheRender) {
+    ASSERT_EQ(shell("mkdir sub && echo old >file && ln -s loop loop").status, 0);
+    struct Case {
+        std::string output, reason;
+    };
+    const Case cases[] = {{"no-such-dir/x.png", "No such file or directory"},
+                          {"sub", "Is a directory"},
+                          {"file/x.png", "Not a directory"},
+                          {"loop", "Too many levels of symbolic links"}};
+    for (const Case& c : cases) {
+        const std::string target = (dir / c.output).string();
+        const Result r = render({"--ticks", "1000000000", "--output", target}, 30s);
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_EQ(r.err, "rays-render: cannot write " + target + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(files_in_dir(), 3u);
+    EXPECT_EQ(read(dir / "file"), "old\n");
 }
 
 TEST_F(RenderCli, OutputGoesWhereItsNameLeads) {
@@ -187,17 +228,15 @@ TEST_F(RenderCli, FailuresAndSignalsSayWhyAndLeaveNoTemporaryFile) {
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
 
-    // Caught while the file is being written: a big picture takes a while.
-    for (const int sig : {SIGUSR1, SIGALRM}) {
+    // Ended while the file is being written, a big picture taking a while:
+    // even SIGKILL, which nothing catches, leaves nothing, the new file
+    // having no name yet.
+    for (const int sig : {SIGKILL, SIGUSR1, SIGALRM}) {
         Process p({RAYS_RENDER_BINARY, "--size", "2048x2048", "--output", (dir / "keep.png").string()});
-        bool writing = false;
-        for (int i = 0; i < 20000 && !writing && p.running(); ++i) {
-            writing = files_in_dir() > 1;
-            std::this_thread::sleep_for(500us);
-        }
-        ASSERT_TRUE(writing) << "no temporary file seen";
+        ASSERT_TRUE(wait_until_writing(p)) << "no write seen";
         p.signal(sig);
         EXPECT_EQ(p.wait_for_exit(10s), 128 + sig);
+        EXPECT_EQ(files_in_dir(), 1u) << "after signal " << sig;
     }
 
     // Under nohup a hangup changes nothing.
@@ -211,4 +250,63 @@ TEST_F(RenderCli, FailuresAndSignalsSayWhyAndLeaveNoTemporaryFile) {
     EXPECT_EQ(ignoring.wait_for_exit(5s), 128 + SIGTERM);
     EXPECT_EQ(read(dir / "keep.png"), "precious");
     EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// Where the file system has no unnamed files, the new file has a temporary
+// name beside its target from the start, which any signal that can be
+// caught removes, while rendering as while writing.
+TEST_F(RenderCli, WithoutUnnamedFilesATemporaryNameThatSignalsRemove) {
+    const std::vector<std::string> small = {"--ticks", "500", "--size", "160x90", "--dpi", "24", "--output"};
+    auto args = [&](std::vector<std::string> before, const std::string& output) {
+        before.insert(before.end(), small.begin(), small.end());
+        before.push_back((dir / output).string());
+        return before;
+    };
+    ASSERT_EQ(render(args({}, "ref.png")).status, 0);
+    Process plain(args({WITHOUT_TMPFILE, RAYS_RENDER_BINARY}, "out.png"));
+    ASSERT_EQ(plain.wait_for_exit(60s), 0) << plain.stderr_text();
+    EXPECT_EQ(read(dir / "out.png"), read(dir / "ref.png"));
+    EXPECT_EQ(files_in_dir(), 2u);
+
+    const std::string keep = (dir / "keep.png").string();
+    { std::ofstream(keep) << "precious"; }
+    Process rendering({WITHOUT_TMPFILE, RAYS_RENDER_BINARY, "--ticks", "100000000", "--size", "64x64", "--output", keep});
+    for (int i = 0; i < 20000 && files_in_dir() == 3 && rendering.running(); ++i) std::this_thread::sleep_for(500us);
+    ASSERT_EQ(files_in_dir(), 4u) << "no temporary name seen";
+    rendering.signal(SIGTERM);
+    EXPECT_EQ(rendering.wait_for_exit(10s), 128 + SIGTERM);
+    Process writing({WITHOUT_TMPFILE, RAYS_RENDER_BINARY, "--size", "2048x2048", "--output", keep});
+    ASSERT_TRUE(wait_until_writing(writing)) << "no write seen";
+    writing.signal(SIGUSR1);
+    EXPECT_EQ(writing.wait_for_exit(10s), 128 + SIGUSR1);
+    EXPECT_EQ(read(keep), "precious");
+    EXPECT_EQ(files_in_dir(), 3u);
+}
+
+// As `nobody`, a file it may write but where it may put no other file:
+// root's 0666 file in root's 0755 directory, and in a sticky 1777 one. It is
+// written in place, as the shell's `>` writes it: the same file, the same
+// owner. A new file in the sticky directory is made whole as any other.
+TEST_F(RenderCli, AFileItsUserMayWriteButNotReplaceIsWrittenInPlace) {
+    if (getuid() != 0) GTEST_SKIP() << "writing as another user (nobody) needs root";
+    const std::string as_nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    const std::string render_to = RAYS_RENDER_BINARY " --ticks 500 --size 160x90 --dpi 24 --output ";
+    ASSERT_EQ(shell(render_to + "ref.png && mkdir -m 1777 sticky && echo old >open.png && "
+                    "echo old >sticky/open.png && chmod 666 open.png sticky/open.png").status, 0);
+    const std::string png = read(dir / "ref.png");
+    for (const std::string name : {"open.png", "sticky/open.png"}) {
+        const ino_t inode = stat_of(dir / name).st_ino;
+        const Result r = shell(as_nobody + render_to + name);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(read(dir / name), png) << name;
+        const struct stat after = stat_of(dir / name);
+        EXPECT_EQ(after.st_ino, inode) << name;
+        EXPECT_EQ(after.st_uid, 0u) << name;
+        EXPECT_EQ(after.st_mode & 07777, 0666u) << name;
+    }
+    EXPECT_EQ(shell(as_nobody + render_to + "sticky/new.png").status, 0);
+    EXPECT_EQ(read(dir / "sticky" / "new.png"), png);
+    EXPECT_NE(stat_of(dir / "sticky" / "new.png").st_uid, 0u);
+    EXPECT_EQ(files_in_dir(), 3u);
+    EXPECT_EQ(files_in_dir(dir / "sticky"), 2u);
 }

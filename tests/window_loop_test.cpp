@@ -49,6 +49,9 @@ struct World {
     bool host_defers = false;
     Span put_off = {}; // no wake comes in between
     Clock::duration slow_start = {}; // from the window's making to its first turn
+    // From then on the resolution is doubled, and drawing the rays again at
+    // it takes 200 ms.
+    Clock::duration rescaled_at = {};
     Clock::duration length = 3s; // then a quit request ends the run
     // Every tick due by then has fired when the run ends.
     Clock::duration settled = 2950ms;
@@ -65,7 +68,7 @@ public:
     int wholes_after_hidden = 0; // pictures sent whole after the window came back
     std::vector<Wake> wakes;
 
-    double dpi() const override { return 96; }
+    double dpi() const override { return m_rescaled ? 192 : 96; }
     void create_window(const runtime::WindowSetup&) override {}
     runtime::Status set_window_state(int) override { return runtime::Status::ok(); }
     void show() override { m_now += m_world.slow_start; }
@@ -77,7 +80,13 @@ public:
             return wakes.back();
         });
     }
-    Clock::time_point now() const override { return m_now; }
+    Clock::time_point now() const override {
+        // The first look at the clock after the new resolution is after
+        // the rays were drawn again.
+        if (m_redrawing) m_now += 200ms;
+        m_redrawing = false;
+        return m_now;
+    }
     bool late_wakes_are_stalls() const override { return !m_world.host_defers; }
     runtime::Picture picture() const override { return {m_pixels.data(), 64, 64, 64 * 4}; }
     bool visible() const override {
@@ -96,7 +105,8 @@ private:
         // A quit that came while the turn ran ends the wait before it sleeps.
         if (m_quit_at <= since_start()) return Wake::kQuit;
         Clock::time_point wake = until;
-        std::vector<Clock::duration> moments = {m_world.hidden.from, m_world.hidden.to, m_quit_at};
+        std::vector<Clock::duration> moments = {m_world.hidden.from, m_world.hidden.to, m_quit_at,
+                                                m_world.rescaled_at};
         for (const Press& p : m_world.presses) moments.push_back(p.at);
         for (Clock::duration t : moments)
             if (t > since_start()) wake = std::min(wake, kMade + t);
@@ -117,6 +127,11 @@ private:
                 events.mouse_down(p.button, 0, 10, 20);
                 woke = Wake::kInput;
             }
+        if (m_world.rescaled_at > 0s && !m_rescaled && since_start() >= m_world.rescaled_at) {
+            m_rescaled = m_redrawing = true;
+            events.picture_changed();
+            woke = Wake::kInput;
+        }
         return woke;
     }
 
@@ -130,7 +145,9 @@ private:
     }
 
     const World& m_world;
-    Clock::time_point m_now = kMade;
+    mutable Clock::time_point m_now = kMade;
+    bool m_rescaled = false;
+    mutable bool m_redrawing = false;
     Clock::duration m_quit_at{};
     mutable std::vector<std::uint32_t> m_pixels = std::vector<std::uint32_t>(64 * 64);
     bool m_awaiting = false;
@@ -227,6 +244,7 @@ TEST(WindowLoop, EveryTickFiresInOrderAndNothingIsShownWhileHidden) {
         {.name = "hidden 0.5 to 2.2 s", .hidden = {500ms, 2200ms}},
         {.name = "frames 150 ms late", .frame_delay = 150ms, .settled = 2800ms},
         {.name = "a start that took 300 ms, the window visible at once", .slow_start = 300ms},
+        {.name = "the resolution doubled at 1 s, the rays drawn again for 200 ms", .rescaled_at = 1s},
         {.name = "frames 150 ms late, hidden 0.5 to 2.2 s",
          .hidden = {500ms, 2200ms},
          .frame_delay = 150ms,

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <string_view>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +45,24 @@ std::string random_temporary_name() {
     return name;
 }
 
+// Gives the new file a temporary name in `dir`: `create(name)` makes it
+// and answers 0 or an errno value, EEXIST to try another name. The name is
+// recorded for removal on a signal in the same step. Returns it, or the
+// empty string and the errno value of a refusal.
+template <typename Create>
+std::string name_temporary(int dir, const Create& create, int& error) {
+    for (int tries = 0;; ++tries) {
+        std::string name = random_temporary_name();
+        const signal_cleanup::SignalsHeld held;
+        error = create(name.c_str());
+        if (error == 0) {
+            signal_cleanup::remove_on_signal(dir, name.c_str());
+            return name;
+        }
+        if (error != EEXIST || tries == kTemporaryTries) return {};
+    }
+}
+
 std::string directory_of(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -71,9 +91,41 @@ mode_t current_umask() {
     return mask;
 }
 
+bool has_capability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    return syscall(SYS_capget, &header, data) == 0 &&
+           (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
+}
+
+std::string proc_fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Whether the file the name `base` in `dir` stands for may be renamed over:
+// in a sticky directory only by the file's owner, the directory's, or a
+// process that may act as any owner.
+bool may_replace(int dir, const std::string& base) {
+    struct stat d, f;
+    if (fstat(dir, &d) != 0 || !(d.st_mode & S_ISVTX)) return true;
+    if (fstatat(dir, base.c_str(), &f, 0) != 0) return true; // gone: nothing to replace
+    const uid_t me = geteuid();
+    return f.st_uid == me || d.st_uid == me || has_capability(CAP_FOWNER);
+}
+
+// Where no file may be made beside the target, or take its place.
+bool refused_beside(int error) { return error == EACCES || error == EPERM; }
+
 } // namespace
 
 OutputFile::OutputFile(const std::string& path) {
+    try {
+        open_target(path);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void OutputFile::open_target(const std::string& path) {
     if (path == "-") {
         m_fd = STDOUT_FILENO;
         m_owns_fd = false;
@@ -89,48 +141,89 @@ OutputFile::OutputFile(const std::string& path) {
         if (m_fd < 0) fail(errno);
         return;
     }
-    open_temporary_beside(follow_links(path));
-}
-
-void OutputFile::open_temporary_beside(const std::string& target) {
+    const std::string target = follow_links(path);
     struct stat old;
-    const bool replacing = stat(target.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT) fail(errno);
+    m_replacing = stat(target.c_str(), &old) == 0;
+    if (!m_replacing && errno != ENOENT) fail(errno);
 
     m_dir = open(directory_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_dir < 0) fail(errno);
-    const std::string base = name_in_directory(target);
+    m_target = name_in_directory(target);
     // Renaming over a file needs only the directory; the file's own mode
     // says whether its user meant it to be written.
-    if (replacing && faccessat(m_dir, base.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
-    std::string name;
-    for (int tries = 0; m_fd < 0; ++tries) {
-        name = random_temporary_name();
-        const signal_cleanup::SignalsHeld held;
-        m_fd = openat(m_dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-        if (m_fd < 0 && (errno != EEXIST || tries == kTemporaryTries)) fail(errno);
-        if (m_fd >= 0) signal_cleanup::remove_on_signal(m_dir, name.c_str());
+    if (m_replacing && faccessat(m_dir, m_target.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+    if (m_replacing && !may_replace(m_dir, m_target)) return open_in_place();
+    int error = open_unnamed();
+    if (error == kNoUnnamedFile) error = open_temporary();
+    if (error != 0) {
+        if (!m_replacing || !refused_beside(error)) fail(error);
+        return open_in_place();
     }
-    m_target = base;
-    m_temporary = name;
-    // mkostemp makes the file private; give it what the old file had, or what
+    take_old_attributes();
+}
+
+int OutputFile::open_unnamed() {
+    m_fd = openat(m_dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd < 0) {
+        // Not on this file system or kernel: EISDIR is an old kernel's
+        // answer, which reads O_TMPFILE as O_DIRECTORY.
+        const bool unknown = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOSYS;
+        return unknown ? kNoUnnamedFile : errno;
+    }
+    // Linked in at the end through /proc, or by its descriptor alone where
+    // the process may; otherwise it needs a name from the start.
+    struct stat by_fd, by_proc;
+    const bool linkable = (fstat(m_fd, &by_fd) == 0 && stat(proc_fd_path(m_fd).c_str(), &by_proc) == 0 &&
+                           by_fd.st_ino == by_proc.st_ino && by_fd.st_dev == by_proc.st_dev) ||
+                          has_capability(CAP_DAC_READ_SEARCH);
+    if (!linkable) {
+        close(m_fd);
+        m_fd = -1;
+        return kNoUnnamedFile;
+    }
+    m_way = Way::kUnnamed;
+    return 0;
+}
+
+int OutputFile::open_temporary() {
+    int error = 0;
+    m_temporary = name_temporary(
+        m_dir,
+        [&](const char* name) {
+            m_fd = openat(m_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+            return m_fd < 0 ? errno : 0;
+        },
+        error);
+    if (error == 0) m_way = Way::kTemporary;
+    return error;
+}
+
+void OutputFile::open_in_place() {
+    m_fd = openat(m_dir, m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0) fail(errno);
+    m_way = Way::kInPlace;
+}
+
+void OutputFile::take_old_attributes() {
+    // The new file was made private; give it what the old file had, or what
     // a new file would get. Owner first: changing it may clear set-id bits.
+    struct stat old;
+    const bool replacing = m_replacing && fstatat(m_dir, m_target.c_str(), &old, 0) == 0;
     if (replacing && fchown(m_fd, old.st_uid, old.st_gid) != 0) {
         // Only root may give a file away; the group stays if we are in it,
         // and otherwise the file becomes ours, as a new one would.
         [[maybe_unused]] const int kept_group = fchown(m_fd, static_cast<uid_t>(-1), old.st_gid);
     }
-    if (fchmod(m_fd, replacing ? old.st_mode & 07777 : 0666 & ~current_umask()) != 0) {
-        const int error = errno;
-        close(m_fd);
-        m_fd = -1;
-        forget_temporary();
-        fail(error);
-    }
+    if (fchmod(m_fd, replacing ? old.st_mode & 07777 : 0666 & ~current_umask()) != 0) fail(errno);
+}
+
+int OutputFile::start_writing() {
+    if (m_way == Way::kInPlace && ftruncate(m_fd, 0) != 0) fail(errno);
+    return m_fd;
 }
 
 void OutputFile::commit() {
-    if (m_temporary.empty()) {
+    if (m_way == Way::kDirect || m_way == Way::kInPlace) {
         if (m_owns_fd) {
             const int fd = m_fd;
             m_fd = -1;
@@ -141,13 +234,33 @@ void OutputFile::commit() {
     // Synced first, so that a crash just after never leaves an empty file
     // where the old one was.
     if (fsync(m_fd) != 0) fail(errno);
+    if (m_way == Way::kUnnamed) link_in();
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0) fail(errno);
+    if (m_temporary.empty()) return; // linked in under the target's own name
     const signal_cleanup::SignalsHeld held;
     if (renameat(m_dir, m_temporary.c_str(), m_dir, m_target.c_str()) != 0) fail(errno);
     signal_cleanup::remove_on_signal(-1, nullptr);
     m_temporary.clear();
+}
+
+// Names the unnamed file: the target itself where no file has it, which
+// leaves nothing between; otherwise a temporary name to rename over it.
+void OutputFile::link_in() {
+    const auto link_as = [&](const char* name) {
+        if (linkat(m_fd, "", m_dir, name, AT_EMPTY_PATH) == 0) return 0;
+        if (linkat(AT_FDCWD, proc_fd_path(m_fd).c_str(), m_dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+        return errno;
+    };
+    if (!m_replacing) {
+        const int error = link_as(m_target.c_str());
+        if (error == 0) return;
+        if (error != EEXIST) fail(error); // else made meanwhile: replaced
+    }
+    int error = 0;
+    m_temporary = name_temporary(m_dir, link_as, error);
+    if (m_temporary.empty()) fail(error);
 }
 
 void OutputFile::forget_temporary() {
@@ -157,8 +270,12 @@ void OutputFile::forget_temporary() {
     m_temporary.clear();
 }
 
-OutputFile::~OutputFile() {
+void OutputFile::release() {
     if (m_fd >= 0 && m_owns_fd) close(m_fd);
+    m_fd = -1;
     if (!m_temporary.empty()) forget_temporary();
     if (m_dir >= 0) close(m_dir);
+    m_dir = -1;
 }
+
+OutputFile::~OutputFile() { release(); }

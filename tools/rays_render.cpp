@@ -1,8 +1,9 @@
 // rays-render: the picture of rays after a number of ticks, as a PNG.
 //
-// The same arguments always give the same file, byte for byte. How the file
-// is written, so that a failed or interrupted render never leaves a
-// truncated file nor destroys an old one, is output_file.h's.
+// The same arguments always give the same file, byte for byte. The file is
+// opened before the render; how it is written, so that a failed or
+// interrupted render never leaves a truncated file nor destroys an old one,
+// is output_file.h's.
 #include "output_file.h"
 #include "rays/form1.h"
 #include "form/printable.h"
@@ -23,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -160,11 +162,19 @@ cairo_status_t write_to_sink(void* closure, const unsigned char* data, unsigned 
     return CAIRO_STATUS_SUCCESS;
 }
 
-bool write_png(cairo_surface_t* surface, const std::string& path) {
-    const std::string name = path == "-" ? "standard output" : runtime::printable(path);
+// Where the picture goes, or nothing after one line on why not.
+std::optional<OutputFile> open_output(const std::string& name, const std::string& path) {
     try {
-        OutputFile file(path);
-        Sink sink{file.fd()};
+        return std::optional<OutputFile>(std::in_place, path);
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "rays-render: cannot write %s: %s\n", name.c_str(), e.code().message().c_str());
+        return std::nullopt;
+    }
+}
+
+bool write_png(cairo_surface_t* surface, OutputFile& file, const std::string& name) {
+    try {
+        Sink sink{file.start_writing()};
         const cairo_status_t status = cairo_surface_write_to_png_stream(surface, write_to_sink, &sink);
         if (status != CAIRO_STATUS_SUCCESS) {
             // The system's reason, such as a full disk, rather than cairo's
@@ -203,6 +213,11 @@ int main(int argc, char** argv) {
     }
 
     signal_cleanup::install();
+    const std::string name = options.output == "-" ? "standard output" : runtime::printable(options.output);
+    // Before the render, which may take hours: a target that cannot be
+    // written is said at once.
+    std::optional<OutputFile> file = open_output(name, options.output);
+    if (!file) return 1;
     try {
         runtime::HeadlessRuntime headless(options.width, options.height, options.dpi, options.seed);
         rays::Form1 form(headless);
@@ -213,7 +228,7 @@ int main(int argc, char** argv) {
         const runtime::CairoSurface image(cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, options.width, options.height,
             options.width * 4));
-        return write_png(image.get(), options.output) ? 0 : 1;
+        return write_png(image.get(), *file, name) ? 0 : 1;
     } catch (const runtime::RuntimeError& e) {
         std::fprintf(stderr, "rays-render: run-time error: %s\n", e.what());
         return 1;

@@ -47,16 +47,32 @@ Status Canvas::set_fill_colour(Colour colour) {
     return Status::ok();
 }
 
+void Canvas::set_dpi(double dpi) {
+    const double twips_per_pixel = kTwipsPerInch / dpi;
+    if (twips_per_pixel == m_twips_per_pixel) return;
+    m_twips_per_pixel = twips_per_pixel;
+    if (!m_picture.pixels) return;
+    wipe();
+    m_record.for_each([this](const RecordedLine& line) { stroke(line); });
+    // The lines' own damage, within the whole picture's.
+    m_damage.clear();
+    m_damage.add({0, 0, m_picture.width, m_picture.height});
+}
+
 Status Canvas::clear() {
     m_current_x = m_current_y = 0;
-    if (!m_picture.pixels) return Status::ok();
+    m_record.clear();
+    if (m_picture.pixels) wipe();
+    return Status::ok();
+}
+
+void Canvas::wipe() {
     for (int y = 0; y < m_picture.height; ++y) {
         std::uint32_t* first = m_picture.row(y);
         std::fill(first, first + m_picture.width, in_order(kBackground, m_picture.order) | kOpaque);
     }
     m_damage.clear();
     m_damage.add({0, 0, m_picture.width, m_picture.height});
-    return Status::ok();
 }
 
 Status Canvas::draw_line(int flags, float x1, float y1, float x2, float y2, Colour colour) {
@@ -72,22 +88,26 @@ Status Canvas::draw_line(int flags, float x1, float y1, float x2, float y2, Colo
         return Status::failure("coordinate out of range");
     m_current_x = x2;
     m_current_y = y2;
-    if (!m_picture.pixels) return Status::ok();
+    // Kept whether or not it lands on the picture: at another resolution
+    // it may.
+    const RecordedLine line{x1, y1, x2, y2, colour, m_pen_width};
+    m_record.add(line);
+    if (m_picture.pixels) stroke(line);
+    return Status::ok();
+}
 
+void Canvas::stroke(const RecordedLine& line) {
     // A twip coordinate names the pixel it falls in; pixel n covers
     // [n, n + 1), so its centre is at n + 0.5.
     const double k = 1.0 / m_twips_per_pixel;
-    Segment s{x1 * k + 0.5, y1 * k + 0.5, x2 * k + 0.5, y2 * k + 0.5};
+    Segment s{line.x1 * k + 0.5, line.y1 * k + 0.5, line.x2 * k + 0.5, line.y2 * k + 0.5};
     // Keep the round caps of a clipped end outside the surface.
-    const double margin = m_pen_width / 2.0 + 2.0;
-    if (!clip_segment(s, -margin, -margin, m_picture.width + margin, m_picture.height + margin))
-        return Status::ok();
+    const double margin = line.pen_width / 2.0 + 2.0;
+    if (!clip_segment(s, -margin, -margin, m_picture.width + margin, m_picture.height + margin)) return;
 
     // Lines are the animation's hot path: drawn by a rasteriser made for
     // them, which touches each covered pixel once and nothing else.
-    draw_thick_line(m_picture, s.x0, s.y0, s.x1, s.y1, m_pen_width, colour,
-                    m_damage);
-    return Status::ok();
+    draw_thick_line(m_picture, s.x0, s.y0, s.x1, s.y1, line.pen_width, line.colour, m_damage);
 }
 
 } // namespace runtime

@@ -4,12 +4,14 @@
 // page's canvas: picture.h).
 //
 // The canvas draws into pixel memory it does not own: a window's surface, or
-// an image. It keeps its drawing state when given new pixels, and records
-// which pixels each operation changed.
+// an image. It keeps its drawing state when given new pixels, records which
+// pixels each operation changed, and keeps the lines drawn since the last
+// clear (line_record.h), to draw them again at a new resolution.
 #pragma once
 
 #include "form/colour.h"
 #include "draw/damage.h"
+#include "draw/line_record.h"
 #include "draw/picture.h"
 #include "form/status.h"
 #include "form/units.h"
@@ -31,7 +33,11 @@ public:
     // the next attach(); stride is in bytes. Null pixels detach.
     Status attach(std::uint32_t* pixels, int width, int height, int stride, PixelOrder order = PixelOrder::kXrgb);
 
-    void set_dpi(double dpi) { m_twips_per_pixel = kTwipsPerInch / dpi; }
+    // At a resolution other than the one in use, the lines drawn since the
+    // last clear are drawn again at their new size on a wiped picture: the
+    // one attached now, so attach a new picture first. The whole picture
+    // is then damaged.
+    void set_dpi(double dpi);
     [[nodiscard]] double twips_per_pixel() const { return m_twips_per_pixel; }
 
     Status set_pen_width(int pixels);
@@ -51,6 +57,9 @@ public:
     void take_damage() { m_damage.clear(); }
 
 private:
+    void wipe();
+    void stroke(const RecordedLine& line);
+
     double m_twips_per_pixel;
     int m_pen_width = 1;
     int m_fill_style = 1;
@@ -59,6 +68,7 @@ private:
 
     Picture m_picture; // no pixels while detached
     Damage m_damage;
+    LineRecord m_record;
 };
 
 } // namespace runtime

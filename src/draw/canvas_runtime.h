@@ -1,6 +1,7 @@
 // The services that every runtime drawing on a Canvas offers alike: drawing,
-// random numbers and the palette. The window and headless runtimes add the
-// window state and the end of the program.
+// random numbers, the palette, and the end of the program, which only marks
+// the runtime ended(): the runtime's own loop looks at it and stops. The
+// window and headless runtimes add the window state.
 #pragma once
 
 #include "draw/canvas.h"

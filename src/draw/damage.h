@@ -29,14 +29,16 @@ inline constexpr std::size_t kMaxWaitingRects = 4096;
 //
 // A line reports the span it touched on each row, top to bottom. A span
 // joins the rectangle above it while that lowers what the rectangle costs
-// per pixel changed, counting every rectangle as kRectCost pixels more: a
-// display server pays about that much for each rectangle it is sent,
-// besides copying its pixels. A steep ray becomes a few tall rectangles, a
-// diagonal one a stair of small ones, and little else is copied.
+// per pixel changed, counting every rectangle as kRectCopyCost pixels more:
+// whoever copies the rectangles (an X server's put, a buffer brought up to
+// date) pays about that much for each one, besides its pixels. A steep ray
+// becomes a few tall rectangles, a diagonal one a stair of small ones, and
+// little else is copied. What a compositor pays for a rectangle of a
+// frame's damage is another figure (DamageBands::kCompositorRectCost).
 class Damage {
 public:
     static constexpr std::size_t kMaxRects = 1024;
-    static constexpr std::int64_t kRectCost = 64;
+    static constexpr std::int64_t kRectCopyCost = 64;
 
     void clear() {
         m_count = 0;
@@ -113,7 +115,7 @@ public:
         if (m_used > 0 && m_bottom == y) {
             // joining_pays(), with the rectangle's cost kept from the last rows
             const std::int64_t left = x0 < m_left ? x0 : m_left, right = x1 > m_right ? x1 : m_right;
-            const std::int64_t joined_cost = kRectCost + (right - left) * (m_bottom - m_top + rows);
+            const std::int64_t joined_cost = kRectCopyCost + (right - left) * (m_bottom - m_top + rows);
             if (joined_cost * m_used <= m_cost * (m_used + used)) {
                 m_left = left;
                 m_right = right;
@@ -133,7 +135,7 @@ private:
         m_right = std::int64_t{r.x} + r.w;
         m_top = r.y;
         m_bottom = std::int64_t{r.y} + r.h;
-        m_cost = kRectCost + std::int64_t{r.w} * r.h;
+        m_cost = kRectCopyCost + std::int64_t{r.w} * r.h;
     }
     void close() {
         if (m_used > 0)
@@ -151,7 +153,7 @@ private:
     Damage& m_damage;
     std::int64_t m_used;
     std::int64_t m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
-    std::int64_t m_cost = 0; // kRectCost and the rectangle's area
+    std::int64_t m_cost = 0; // kRectCopyCost and the rectangle's area
 };
 
 } // namespace runtime

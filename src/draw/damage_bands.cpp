@@ -60,7 +60,7 @@ void DamageBands::add_band(int y, int h) {
             PixelRect& rect = m_out[index];
             if (s.x1 <= rect.x || s.x0 >= rect.x + rect.w) continue;
             const PixelRect together = Damage::unite(rect, band);
-            if (!Damage::joining_pays(kRectCost, std::int64_t{rect.w} * rect.h, m_used[index],
+            if (!Damage::joining_pays(kCompositorRectCost, std::int64_t{rect.w} * rect.h, m_used[index],
                                       std::int64_t{together.w} * together.h, used))
                 continue;
             rect = together;

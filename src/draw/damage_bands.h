@@ -19,9 +19,10 @@ namespace runtime {
 
 class DamageBands {
 public:
-    // What a rectangle costs the compositor, in pixels it could copy
-    // instead: under weston's pixman renderer about 1.2 us against 0.6 ns.
-    static constexpr std::int64_t kRectCost = 2048;
+    // What a rectangle of a frame's damage costs the compositor, in pixels
+    // it could copy instead: under weston's pixman renderer about 1.2 us
+    // against 0.6 ns. Far more than a rectangle copied (Damage::kRectCopyCost).
+    static constexpr std::int64_t kCompositorRectCost = 2048;
 
     // Rectangles covering every pixel of `damage`; valid until the next call.
     std::span<const PixelRect> merge(std::span<const PixelRect> damage);

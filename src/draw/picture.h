@@ -1,5 +1,8 @@
-// The kept picture of a window: 32-bit pixels that the canvas draws on and
-// the platform shows. It is the only copy of what was drawn.
+// The kept picture of a window: 32-bit pixels (PixelOrder) that the canvas
+// draws on and the platform shows. An expose shows it again; nothing is
+// drawn again for one. A platform may keep copies of it in step
+// (picture_buffers.h), and the canvas keeps the lines since the last clear,
+// to draw them again at a new resolution (line_record.h).
 #pragma once
 
 #include "form/colour.h"

@@ -134,15 +134,15 @@ void Stroke::band_rows(int first, int last, RowFetcher& fetcher) const {
 
 // The band's damage, in blocks of rows. A block of n rows of a band that
 // slopes by s pixels a row, w pixels wide, is a rectangle of about
-// n (w + s (n - 1)) pixels for the n w changed; with kRectCost more for the
-// rectangle, that costs least per pixel changed at n = sqrt(kRectCost / s),
+// n (w + s (n - 1)) pixels for the n w changed; with kRectCopyCost more for the
+// rectangle, that costs least per pixel changed at n = sqrt(kRectCopyCost / s),
 // the height at which joining rows one at a time would stop. The spans move
 // one way down the band, so a block's are within those of its first and
 // last rows.
 void Stroke::band_damage(int first, int last, std::int64_t lo, std::int64_t hi, std::int64_t step) const {
     const int last_column = m_target.width - 1, count = last - first + 1;
     const double slope = std::fabs(static_cast<double>(step)) / kFixedOne;
-    const double best = slope > 0 ? std::sqrt(static_cast<double>(Damage::kRectCost) / slope) : count;
+    const double best = slope > 0 ? std::sqrt(static_cast<double>(Damage::kRectCopyCost) / slope) : count;
     const int rows_each = static_cast<int>(std::clamp(std::round(best), 1.0, static_cast<double>(count)));
     Damage::Rows damage(m_damage);
     for (int row = first; row <= last; row += rows_each) {

@@ -19,12 +19,14 @@ Status HeadlessRuntime::set_window_state(int state) {
 void HeadlessRuntime::run(Form& form, long ticks, const std::function<void(long)>& progress) {
     constexpr long kProgressEvery = 1000;
     form.load();
-    for (long done = 0; done < ticks && !ended(); ++done) {
+    long done = 0;
+    while (done < ticks && !ended()) {
         form.timer_tick();
         m_canvas.take_damage(); // nothing to present
-        if (progress && done % kProgressEvery == 0) progress(done);
+        ++done;
+        if (progress && done % kProgressEvery == 0 && done < ticks) progress(done);
     }
-    if (progress) progress(ticks);
+    if (progress) progress(done);
 }
 
 } // namespace runtime

@@ -23,7 +23,8 @@ public:
     void randomize() override { m_random.seed_with(m_seed); }
 
     // Loads the form and delivers `ticks` ticks as fast as they run, or fewer
-    // if the form ends the program. `progress` hears the ticks done now and then.
+    // if the form ends the program. `progress` hears how many ticks the form
+    // has run, every thousand and once at the end.
     void run(Form& form, long ticks, const std::function<void(long done)>& progress = {});
 
     [[nodiscard]] int window_state() const { return m_window_state; }

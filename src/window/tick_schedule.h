@@ -45,10 +45,10 @@ public:
 
     [[nodiscard]] Clock::duration interval() const { return m_timer.interval(); }
 
-    // The first turn comes at `now`: however long loading the form and
-    // showing the window took, that was no stall, and every tick due
-    // meanwhile fires.
-    void started(Clock::time_point now) { m_planned = std::max(m_planned, now); }
+    // The loop was busy on purpose until `now` (loading the form and showing
+    // the window, drawing the rays again at a new resolution): however long
+    // that took, it was no stall, and every tick due meanwhile fires.
+    void busy_until(Clock::time_point now) { m_planned = std::max(m_planned, now); }
     // Before the sleep: when to wake for the next ticks. The wake that
     // follows is judged against it.
     Clock::time_point plan(const Outlook& outlook);

@@ -35,8 +35,19 @@ void WindowRuntime::attach_canvas() {
 }
 
 void WindowRuntime::picture_changed() {
-    m_canvas.set_dpi(m_platform->dpi());
+    // The old picture may be gone: the new one first. At a new resolution
+    // the rays since the last wipe are then drawn again on it, as if they
+    // had been drawn at that resolution from the start; a picture of the
+    // same size may still be the compositor's, so it is claimed first.
     attach_canvas();
+    const double dpi = m_platform->dpi();
+    if (kTwipsPerInch / dpi != m_canvas.twips_per_pixel()) {
+        claim_picture();
+        m_canvas.set_dpi(dpi);
+        // Up to a phase of rays drawn again, a tenth of a second or more
+        // at 4K: the ticks due meanwhile are late, not lost to a stall.
+        m_schedule.busy_until(m_platform->now());
+    }
     m_present_all = true;
 }
 
@@ -89,7 +100,7 @@ int WindowRuntime::run(Form& form) {
     m_platform->show();
     if (m_tick_log) log("show", m_platform->now());
     m_was_visible = m_platform->visible();
-    m_schedule.started(m_platform->now());
+    m_schedule.busy_until(m_platform->now());
     m_platform->run(*this);
     return 0;
 }

@@ -394,17 +394,21 @@ TEST(WindowManagers, MaximisedAndFullScreenBeforeAndAfterOneArrives) {
 }
 
 // A stopped X server holds the picture back, with MIT-SHM and without (where
-// a full picture is megabytes of requests): the ticks go on at 100 a second,
+// a full picture is megabytes of requests), and over TCP, whose socket says
+// it is writable by rules of its own: the ticks go on at 100 a second,
 // nothing is sent while it is stopped, no burst comes when it goes on, and a
 // SIGTERM while it is stopped ends the program at once.
 TEST(StoppedServer, HoldsThePictureBackButNotTheTicks) {
     if (*RAYS_TICK_LOG_BINARY == 0) GTEST_SKIP() << "counting ticks needs a build with -DRAYS_TICK_LOG=ON";
-    for (const bool shm : {true, false}) {
-        SCOPED_TRACE(shm ? "MIT-SHM" : "no MIT-SHM");
+    for (const std::string way : {"MIT-SHM", "no MIT-SHM", "TCP"}) {
+        SCOPED_TRACE(way);
         XSessionOptions options;
-        if (!shm) options.server_args = {"-extension", "MIT-SHM"};
+        if (way == "no MIT-SHM") options.server_args = {"-extension", "MIT-SHM"};
+        if (way == "TCP") options.server_args = {"-listen", "tcp"};
         XSession x(options);
-        Process rays({RAYS_TICK_LOG_BINARY}, x.env());
+        auto env = x.env();
+        if (way == "TCP") env["DISPLAY"] = "127.0.0.1" + x.display();
+        Process rays({RAYS_TICK_LOG_BINARY}, env);
         ASSERT_FALSE(x.wait_for_window("Form1", 10s).empty()) << rays.stderr_text();
         std::this_thread::sleep_for(1s);
         kill(x.server_pid(), SIGSTOP);

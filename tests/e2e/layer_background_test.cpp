@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -63,6 +64,19 @@ long ray_pixels(const e2e::Screenshot& shot) {
     return shot.count(e2e::kLightGreen, shot.width, shot.height) + shot.count(e2e::kMagenta, shot.width, shot.height);
 }
 
+// Of the pixels that rays covered in `before`, the share that rays still
+// cover in `after`; -1 when there are too few to tell.
+double still_covered(const e2e::Screenshot& before, const e2e::Screenshot& after) {
+    long covered = 0, still = 0;
+    for (int y = 0; y < std::min(before.height, after.height); ++y)
+        for (int x = 0; x < std::min(before.width, after.width); ++x)
+            if (before.at(x, y) != e2e::kBackground) {
+                ++covered;
+                still += after.at(x, y) != e2e::kBackground;
+            }
+    return covered > 1000 ? double(still) / double(covered) : -1;
+}
+
 } // namespace
 
 TEST(LayerBackground, EveryOutputAtItsOwnSizeAndScaleAsOutputsCome) {
@@ -85,6 +99,13 @@ TEST(LayerBackground, EveryOutputAtItsOwnSizeAndScaleAsOutputsCome) {
     const e2e::Screenshot second = sway.screenshot("HEADLESS-2");
     ASSERT_GT(second.width, 0);
     EXPECT_GT(ray_pixels(second), second.width * second.height / 50);
+    // The rays were drawn again at scale 2, from twice as far out: those
+    // of the first picture, had they stayed where they lay at scale 1,
+    // would all be there still, besides the new ones (two fans). Drawn
+    // again, at most the share of the picture that the new fan covers is.
+    const double kept = still_covered(first, second);
+    EXPECT_GE(kept, 0) << "too few rays in the first picture to tell";
+    EXPECT_LT(kept, 0.9) << "two fans: the rays drawn at scale 1 stayed";
     // Its bottom-right quarter is beyond the first output: drawn there too.
     EXPECT_GT(second.count_in(e2e::kLightGreen, second.width / 2, second.height / 2, second.width / 2,
                               second.height / 2) +

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <sys/shm.h>
 #include <thread>
 #include <unistd.h>
@@ -201,9 +203,13 @@ TEST(XServers, StartUpSignalsLeaveNoSharedMemory) {
     }
     auto env = x.env();
     env["LD_PRELOAD"] = SHM_SIGNAL_HOOK;
-    for (int i = 0; i < 3; ++i) {
+    // A quit signal ends it quietly; any other that ends a process, as it
+    // would, once the segment is marked for removal.
+    for (const int sig : {SIGTERM, SIGTERM, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(sig));
+        env["RAYS_TEST_SHM_SIGNAL"] = std::to_string(sig);
         Process rays({RAYS_BINARY}, env);
-        EXPECT_EQ(rays.wait_for_exit(5s), 0) << rays.stderr_text();
+        EXPECT_EQ(rays.wait_for_exit(5s), sig == SIGTERM ? 0 : 128 + sig) << rays.stderr_text();
         std::vector<int> left = segments_made_by(rays.pid());
         for (int wait = 0; wait < 50 && !left.empty(); ++wait) {
             std::this_thread::sleep_for(20ms); // until the server lets go of its attachment

@@ -2,6 +2,7 @@
 
 #include "form/status.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
@@ -20,9 +21,25 @@ PollWait::Woken PollWait::wait(int fd, short events, LoopClock::time_point until
     const int ready = poll(fds, fd >= 0 ? 2 : 1, wait_ms(until, LoopClock::now()));
     if (ready < 0 && errno != EINTR && errno != EAGAIN) throw RuntimeError("event loop", "poll failed");
     if (ready <= 0) return {};
+    const bool readable = (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     return {.quit = fds[0].revents != 0,
-            .readable = (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0,
+            .readable = readable,
+            .fresh = readable,
             .writable = (fds[1].revents & POLLOUT) != 0};
+}
+
+PollWait::Woken PollWait::wait(int fd, short events, LoopClock::time_point watch_from, LoopClock::time_point until) {
+    const LoopClock::time_point quiet = std::min(watch_from, until);
+    if (quiet <= LoopClock::now()) return wait(fd, events, until);
+    const Woken woken = wait(-1, 0, quiet);
+    if (woken.quit) return woken;
+    // Time is up: whatever came meanwhile is read without a further wait.
+    if (LoopClock::now() >= until) return {.unwatched = true};
+    // What came while the connection was not watched is there at once.
+    Woken already = wait(fd, events, LoopClock::time_point{});
+    already.fresh = false;
+    if (already.quit || already.readable || already.writable) return already;
+    return wait(fd, events, until);
 }
 
 } // namespace runtime

@@ -172,14 +172,18 @@ void LayerBackground::run(EventLoop& loop) {
 
 Wake LayerBackground::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
-    const PollWait::Woken woken =
-        m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, input_waiting ? LoopClock::time_point{} : until);
+    // A short wait leaves the connection unwatched: what the compositor
+    // says meanwhile (buffers given back, frames) is read when it ends.
+    const LoopClock::time_point watch_from = until <= now() + kInputWaitsAtMost ? until : LoopClock::time_point{};
+    const PollWait::Woken woken = input_waiting
+                                      ? m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, LoopClock::time_point{})
+                                      : m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, watch_from, until);
     if (woken.quit) {
         wl_display_cancel_read(m_display.get());
         m_read_prepared = false;
         return Wake::kQuit;
     }
-    dispatch(woken.readable, events);
+    dispatch(woken.to_read(), events);
     return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
 }
 

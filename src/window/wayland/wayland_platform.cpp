@@ -168,11 +168,24 @@ void WaylandPlatform::run(EventLoop& loop) {
 
 Wake WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
-    const PollWait::Woken woken = m_wait.wait(m_toplevel->fd(), POLLIN, input_waiting ? LoopClock::time_point{} : until);
+    PollWait::Woken woken;
+    if (input_waiting) {
+        woken = m_wait.wait(m_toplevel->fd(), POLLIN, LoopClock::time_point{});
+    } else {
+        // A short wait leaves the connection unwatched, and so does one for
+        // a frame until it should come: a buffer given back a moment after
+        // each commit is not worth a wake of its own.
+        LoopClock::time_point watch_from = m_presenter->frame_expected();
+        if (until <= now() + kInputWaitsAtMost) watch_from = until;
+        woken = m_wait.wait(m_toplevel->fd(), POLLIN, watch_from, until);
+    }
     if (woken.quit) return Wake::kQuit;
-    // Called on every wake, not only when the connection is readable, so
-    // that libdecor's plugin runs its own timers too.
+    const bool frame_awaited = m_presenter->frame_awaited_until() != LoopClock::time_point{};
+    m_presenter->time_frames(woken.fresh);
+    // On every wake, not only when the connection has input, so that
+    // libdecor's plugin runs its own timers too.
     dispatch(events);
+    if (frame_awaited && m_presenter->frame_awaited_until() == LoopClock::time_point{}) return Wake::kFrame;
     return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
 }
 

@@ -2,6 +2,7 @@
 
 #include "form/colour.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace runtime {
@@ -30,6 +31,15 @@ bool WindowPresenter::visible() const {
 std::chrono::steady_clock::time_point WindowPresenter::frame_awaited_until() const {
     if (!m_toplevel.configured() || !m_frame_callback) return {};
     return m_frame_asked + kUnseenAfter;
+}
+
+std::chrono::steady_clock::time_point WindowPresenter::frame_expected() const {
+    // A compositor that repaints on its own clock answers a moment sooner or
+    // later each time: the margin keeps such a frame from waking the
+    // program twice, once for nothing.
+    constexpr auto kMargin = std::chrono::milliseconds(1);
+    if (!m_toplevel.configured() || !m_frame_callback || m_frame_took == Clock::duration{}) return {};
+    return std::min(m_frame_asked + m_frame_took + kMargin, m_frame_asked + kUnseenAfter);
 }
 
 void WindowPresenter::present(const Damage& damage) {

@@ -32,6 +32,16 @@ public:
 
     [[nodiscard]] bool visible() const;
     [[nodiscard]] std::chrono::steady_clock::time_point frame_awaited_until() const;
+    // When the frame awaited should come, as long after the commit as the
+    // last one timed took, and a little more: until then nothing the
+    // compositor says is worth a wake of its own. The clock's epoch while
+    // none is awaited, or none has been timed yet.
+    [[nodiscard]] std::chrono::steady_clock::time_point frame_expected() const;
+    // Whether a frame read from now on came just now, the connection having
+    // woken the program for it, so that how long it took can be learnt.
+    // A frame read after a wait that did not watch the connection came at
+    // some moment before.
+    void time_frames(bool arrived_now) { m_timing_frames = arrived_now; }
     void present(const Damage& damage);
     void present_all();
     // The configure was acknowledged: the next commit carries the whole
@@ -47,7 +57,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     static void frame_done(void* data, wl_callback*, std::uint32_t) {
-        static_cast<WindowPresenter*>(data)->m_frame_callback.reset();
+        auto* self = static_cast<WindowPresenter*>(data);
+        if (self->m_timing_frames) self->m_frame_took = Clock::now() - self->m_frame_asked;
+        self->m_frame_callback.reset();
     }
     static constexpr wl_callback_listener kFrameListener = [] {
         wl_callback_listener l{};
@@ -69,6 +81,8 @@ private:
     std::vector<PixelRect> m_pending;     // not yet committed, rectangle by rectangle
     DamageBands m_bands;                  // m_pending as it is sent
     Clock::time_point m_frame_asked{};
+    Clock::duration m_frame_took{}; // from the commit to the frame, the last time timed
+    bool m_timing_frames = false;
 };
 
 } // namespace runtime

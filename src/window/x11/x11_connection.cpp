@@ -10,11 +10,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <string_view>
 #include <unistd.h>
 
 namespace runtime {
 namespace {
+
+constexpr int kSendBufferWanted = 1 << 20;
 
 // libxcb writes the server's reason for refusing a connection straight to
 // stderr. It is caught in a pipe here and becomes part of our message.
@@ -85,6 +88,11 @@ XcbConnection connect_to_display(int& screen) {
     const std::string said = capture.restore();
     if (const int code = xcb_connection_has_error(c.get()); code != 0)
         throw RuntimeError("open display", connection_failure(code, printable(display), said, error));
+    // A TCP socket starts with a small send buffer, grown only as the kernel
+    // sees fit: room for a whole put at once is asked for from the start
+    // (the kernel caps it at what the system allows).
+    const int wanted = kSendBufferWanted;
+    setsockopt(xcb_get_file_descriptor(c.get()), SOL_SOCKET, SO_SNDBUF, &wanted, sizeof wanted);
     return c;
 }
 
@@ -99,6 +107,13 @@ RuntimeError connection_broken(xcb_connection_t* c) {
 
 void check_connection(xcb_connection_t* c) {
     if (xcb_connection_has_error(c)) throw connection_broken(c);
+}
+
+std::uint64_t socket_room(xcb_connection_t* c) {
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (getsockopt(xcb_get_file_descriptor(c), SOL_SOCKET, SO_SNDBUF, &size, &length) != 0 || size <= 0) return 0;
+    return static_cast<std::uint64_t>(size) / 2;
 }
 
 bool server_reads(xcb_connection_t* c) {

@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,6 +42,11 @@ void check_connection(xcb_connection_t* c);
 // a debugger) stops reading, and writing to it would block once the socket
 // is full.
 bool server_reads(xcb_connection_t* c);
+
+// How many bytes of requests the socket's send buffer holds for a server
+// that reads none of them: half the buffer, since the kernel counts each
+// write's overhead in it too. The connection asks for a large buffer.
+std::uint64_t socket_room(xcb_connection_t* c);
 
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_change_state, utf8_string, net_wm_name, net_wm_icon,

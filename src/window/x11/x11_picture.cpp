@@ -113,8 +113,8 @@ private:
 
 namespace {
 
-// The most a piece of a put without MIT-SHM carries: a few times less than
-// the room a socket has when it says it is writable.
+// The most a piece of a put without MIT-SHM carries: less than the room a
+// socket has when it says it is writable (a third of socket_room()).
 constexpr std::size_t kPieceBytes = 32 * 1024;
 constexpr std::size_t kPutImageHeader = 24;
 
@@ -129,7 +129,8 @@ X11Picture::X11Picture(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t 
                        int max_w, int max_h, bool try_shm)
     : m_c(c), m_window(window), m_gc(gc), m_format(format), m_max_w(std::max(1, max_w)),
       m_max_h(std::max(1, max_h)),
-      m_max_request_bytes(static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4) {
+      m_max_request_bytes(static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4),
+      m_piece_bytes(std::clamp<std::size_t>(socket_room(c) / 3, 1024, kPieceBytes)) {
     const int picture_stride = m_max_w * 4;
     const std::size_t picture_bytes = static_cast<std::size_t>(picture_stride) * static_cast<std::size_t>(m_max_h);
     const bool direct = m_format.is_picture_layout();
@@ -146,7 +147,7 @@ X11Picture::X11Picture(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t 
             m_pixels = m_own.get();
         }
         if (!m_segment && !direct) m_own_wire = std::make_unique_for_overwrite<std::uint8_t[]>(wire_bytes);
-        if (!m_segment) m_rows.reserve(std::min(wire_bytes, kPieceBytes));
+        if (!m_segment) m_rows.reserve(std::min(wire_bytes, m_piece_bytes));
     } catch (const std::bad_alloc&) {
         throw RuntimeError("window picture", "out of memory for " + std::to_string(m_max_w) + "x" +
                                                  std::to_string(m_max_h) + " pixels");
@@ -222,7 +223,7 @@ void X11Picture::put_rects(const xcb_rectangle_t* rects, int count, const PixelR
 
 int X11Picture::rows_per_piece(int width) const {
     const std::size_t row_bytes = static_cast<std::size_t>(m_format.stride(width));
-    const std::size_t most = std::min(kPieceBytes, m_max_request_bytes - kPutImageHeader);
+    const std::size_t most = std::min(m_piece_bytes, m_max_request_bytes) - kPutImageHeader;
     return std::max(1, static_cast<int>(most / row_bytes));
 }
 

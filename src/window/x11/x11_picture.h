@@ -72,6 +72,7 @@ private:
     PixelFormat m_format;
     int m_max_w, m_max_h;
     std::size_t m_max_request_bytes;
+    std::size_t m_piece_bytes; // of a put-image request without MIT-SHM
 
     std::unique_ptr<Segment> m_segment; // shared memory, when the server takes it
     std::unique_ptr<std::uint32_t[]> m_own; // the picture, when it is not shared

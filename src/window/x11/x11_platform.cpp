@@ -29,6 +29,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,9 +37,13 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <utility>
 
 namespace runtime {
 namespace {
+
+// What libxcb reads at most at once.
+constexpr std::uint64_t kXcbReadBuffer = 4096;
 
 class X11Platform final : public Platform {
 public:
@@ -60,7 +65,8 @@ public:
 private:
     Wake wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
-    void dispatch(bool readable, WindowEvents& events);
+    // Handles what has arrived; `read`: reads the socket first.
+    void dispatch(bool read, WindowEvents& events);
     void make_desktop_window(const WindowSetup& setup);
     void make_picture(int width, int height);
     void window_gone(WindowEvents& events) const;
@@ -241,11 +247,23 @@ void X11Platform::run(EventLoop& loop) {
 
 Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
+    const int fd = xcb_get_file_descriptor(m_c.get());
     const short wanted = m_presenter->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
-    const PollWait::Woken woken =
-        m_wait.wait(xcb_get_file_descriptor(m_c.get()), wanted, input_waiting ? LoopClock::time_point{} : until);
+    PollWait::Woken woken;
+    if (input_waiting) {
+        woken = m_wait.wait(fd, wanted, LoopClock::time_point{});
+    } else {
+        // A short wait leaves the connection unwatched, and so does one
+        // while a put's completion is soon due: the completion alone is not
+        // worth a wake. A put overdue, or pieces of one still to go, need
+        // the socket watched.
+        LoopClock::time_point watch_from = until <= now() + kInputWaitsAtMost ? until : LoopClock::time_point{};
+        if (const auto due = m_presenter->completion_due(m_offers.frame_interval)) watch_from = *due;
+        if (m_presenter->wants_to_write()) watch_from = {};
+        woken = m_wait.wait(fd, wanted, watch_from, until);
+    }
     if (woken.quit) return Wake::kQuit;
-    dispatch(woken.readable, events);
+    dispatch(woken.to_read(), events);
     return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
 }
 
@@ -259,11 +277,19 @@ bool X11Platform::prepare_wait() {
     return m_waiting != nullptr || state_came;
 }
 
-void X11Platform::dispatch(bool readable, WindowEvents& events) {
+void X11Platform::dispatch(bool read, WindowEvents& events) {
     xcb_connection_t* c = m_c.get();
     if (const XcbReply<xcb_generic_event_t> waiting = std::move(m_waiting)) handle(*waiting, events);
     while (true) {
-        const XcbReply<xcb_generic_event_t> event(readable ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c));
+        XcbReply<xcb_generic_event_t> event(xcb_poll_for_queued_event(c));
+        // Once what was read is handled, one read takes what the socket
+        // holds, unless it fills xcb's buffer: only then is there more to
+        // read, and a read when there is none is a call for nothing.
+        if (!event && std::exchange(read, false)) {
+            const std::uint64_t before = xcb_total_read(c);
+            event.reset(xcb_poll_for_event(c));
+            read = xcb_total_read(c) - before >= kXcbReadBuffer - sizeof(xcb_generic_event_t);
+        }
         if (!event) break;
         handle(*event, events);
     }

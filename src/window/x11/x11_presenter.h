@@ -6,6 +6,11 @@
 // (ticks, exposes) gathers and goes out in the next put. A server that
 // stops reading only holds the picture back: nothing is written that the
 // socket would not take at once.
+//
+// Once a put is known read, so is everything written before it: while what
+// may still be unread and what goes now fit in the socket's buffer, a write
+// goes out without asking the socket whether it has room. Only a server
+// that has fallen behind makes the socket be asked first.
 #pragma once
 
 #include "draw/damage.h"
@@ -14,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,6 +49,12 @@ public:
 
     // Whether `event` is the completion of the put in flight.
     bool completes_put(const xcb_generic_event_t& event);
+    // While a shared-memory put is in flight, when its completion is due at
+    // the latest: it comes a moment after the put and is read with the
+    // loop's next wake, but past this moment the server is slow, and the
+    // completion is worth waking for.
+    [[nodiscard]] std::optional<std::chrono::steady_clock::time_point>
+    completion_due(std::chrono::nanoseconds frame_interval) const;
     // Looks whether the server has read the plain put in flight.
     void check_put_done();
     // Writes what is queued, and the pieces of a plain put, as far as the
@@ -56,6 +68,10 @@ public:
 
 private:
     void put_pending();
+    void put_read();
+    // Whether a write now is taken whole: the server has read everything
+    // but what we wrote since its last put, or the socket says it has room.
+    [[nodiscard]] bool takes_write() const;
 
     xcb_connection_t* m_c;
     int m_completion_event;
@@ -65,6 +81,11 @@ private:
     bool m_pending_all = false;
     bool m_put_in_flight = false;
     bool m_unflushed = false; // requests that wait for the socket to be writable
+    // Bytes written to the connection, as xcb_total_written() counts them:
+    // by the end of the put in flight, and by the end of the last put the
+    // server has read.
+    std::uint64_t m_put_written = 0, m_read_written = 0;
+    std::uint64_t m_socket_room; // what a write into an empty socket may hold
     std::optional<unsigned int> m_put_marker; // the reply that ends a plain put
     std::chrono::steady_clock::time_point m_last_put{};
     std::FILE* m_log = nullptr;
