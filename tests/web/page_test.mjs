@@ -168,6 +168,45 @@ const cases = {
     assert.deepEqual(page.errors, []);
   },
 
+  // A zoom to 200 %: the same device pixels at twice the pixel ratio. The
+  // rays drawn before are drawn again at the new resolution, twice as far
+  // from the corner: where a ray lay at (x, y), one lies at (2x, 2y) after.
+  async zoom(browser) {
+    const page = await browser.open({ width: 640, height: 400 });
+    await sleep(1000);
+    await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      window.before = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    });
+    await page.setViewport({ width: 320, height: 200, deviceScaleFactor: 2 });
+    await sleep(200);
+    const result = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const now = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+      const drawn = (data, width, x, y) => {
+        const i = 4 * (y * width + x);
+        return data[i] !== 240 || data[i + 1] !== 240 || data[i + 2] !== 240;
+      };
+      let rays = 0, followed = 0;
+      for (let y = 1; y < 199; ++y)
+        for (let x = 1; x < 319; ++x) {
+          // The middle of a ray: drawn, and so are its four neighbours.
+          if (![[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1]].every(([dx, dy]) => drawn(window.before, 320, x + dx, y + dy)))
+            continue;
+          ++rays;
+          // Within a pixel of twice as far: the pen stays 5 pixels wide.
+          if ([[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => drawn(now, 640, 2 * x + dx, 2 * y + dy)))
+            ++followed;
+        }
+      return { rays, followed, size: [canvas.width, canvas.height], ratio: devicePixelRatio };
+    });
+    assert.deepEqual([result.size, result.ratio], [[640, 400], 2]);
+    assert.ok(result.rays > 5000, `${result.rays} pixels in the middle of rays before`);
+    assert.ok(result.followed >= 0.97 * result.rays, `${result.followed} of ${result.rays} followed to twice as far`);
+    await assertTicking(page);
+    assert.deepEqual(page.errors, []);
+  },
+
   // A window made smaller and larger again keeps its rays: every pixel
   // drawn before is still drawn after, also beyond the smaller size.
   async resize(browser) {
