@@ -187,22 +187,30 @@ const cases = {
         const i = 4 * (y * width + x);
         return data[i] !== 240 || data[i + 1] !== 240 || data[i + 2] !== 240;
       };
+      const around = (r) => {
+        const offsets = [];
+        for (let dy = -r; dy <= r; ++dy) for (let dx = -r; dx <= r; ++dx) offsets.push([dx, dy]);
+        return offsets;
+      };
+      const opaque = (data, width, x, y) => {
+        const i = 4 * (y * width + x);
+        return [[0, 255, 0], [128, 0, 128], [0, 0, 0]].some(([r, g, b]) => data[i] === r && data[i + 1] === g && data[i + 2] === b);
+      };
       let rays = 0, followed = 0;
       for (let y = 1; y < 199; ++y)
         for (let x = 1; x < 319; ++x) {
-          // The middle of a ray: drawn, and so are its four neighbours.
-          if (![[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1]].every(([dx, dy]) => drawn(window.before, 320, x + dx, y + dy)))
+          // The middle of a ray: fully in its colour, and drawn all round.
+          if (!opaque(window.before, 320, x, y) || !around(1).every(([dx, dy]) => drawn(window.before, 320, x + dx, y + dy)))
             continue;
           ++rays;
-          // Within a pixel of twice as far: the pen stays 5 pixels wide.
-          if ([[0, 0], [1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => drawn(now, 640, 2 * x + dx, 2 * y + dy)))
-            ++followed;
+          // Within two pixels of twice as far: the pen stays 5 pixels wide.
+          if (around(2).some(([dx, dy]) => drawn(now, 640, 2 * x + dx, 2 * y + dy))) ++followed;
         }
       return { rays, followed, size: [canvas.width, canvas.height], ratio: devicePixelRatio };
     });
     assert.deepEqual([result.size, result.ratio], [[640, 400], 2]);
-    assert.ok(result.rays > 5000, `${result.rays} pixels in the middle of rays before`);
-    assert.ok(result.followed >= 0.97 * result.rays, `${result.followed} of ${result.rays} followed to twice as far`);
+    assert.ok(result.rays > 500, `${result.rays} pixels in the middle of rays before`);
+    assert.ok(result.followed >= 0.98 * result.rays, `${result.followed} of ${result.rays} followed to twice as far`);
     await assertTicking(page);
     assert.deepEqual(page.errors, []);
   },

@@ -20,44 +20,39 @@
 //      the icon its favicon, both in index.html
 #include "window/web/web_platform.h"
 
-#include "draw/picture.h"
-#include "form/colour.h"
 #include "form/status.h"
 #include "form/units.h"
 #include "window/web/canvas_presenter.h"
+#include "window/web/page_canvas.h"
 #include "window/web/page_library.h"
 
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace runtime {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// The picture is drawn in the canvas's byte order, red first in memory.
-static_assert(std::endian::native == std::endian::little, "WebAssembly is little-endian");
 
 class WebPlatform final : public Platform {
 public:
     WebPlatform() : m_background(rays_page_background()) {}
     ~WebPlatform() override { stop(); }
 
-    double dpi() const override { return kDefaultDpi * m_ratio; }
+    double dpi() const override { return kDefaultDpi * m_canvas.ratio(); }
     void create_window(const WindowSetup& setup) override;
     Status set_window_state(int /*state*/) override { return Status::ok(); }
     void show() override;
     void run(EventLoop& loop) override;
-    Picture picture() const override { return m_picture; }
+    Picture picture() const override { return m_canvas.picture(); }
     bool visible() const override { return m_visible; }
     std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
     // The browser runs a hidden tab's timers once a second, or a minute, as
@@ -80,7 +75,7 @@ private:
     static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
     static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
 
-    bool follow_page();
+    void follow_page();
     void turn(LoopClock::time_point at, Wake woke);
     void schedule(LoopClock::time_point next);
     void want_frame();
@@ -93,11 +88,7 @@ private:
     bool m_ended = false;
     bool m_frozen = false; // since the last turn
     bool m_visible = false;
-    double m_device_ratio = 0; // devicePixelRatio as last read
-    double m_ratio = 1;        // the same, within the resolutions the canvas takes
-    int m_canvas_w = 0, m_canvas_h = 0;
-    std::vector<std::uint32_t> m_pixels;
-    Picture m_picture;
+    PageCanvas m_canvas;
     CanvasPresenter m_presenter;
     LoopClock::time_point m_next{};      // when the loop asked to turn again
     LoopClock::time_point m_last_turn{}; // when it last turned
@@ -128,38 +119,12 @@ void WebPlatform::create_window(const WindowSetup& /*setup*/) {
     follow_page();
 }
 
-// The canvas at the viewport's size in device pixels, and the picture at
-// least that large. True when the picture or the resolution changed.
-bool WebPlatform::follow_page() {
-    m_device_ratio = emscripten_get_device_pixel_ratio();
-    const double ratio = std::clamp(m_device_ratio, kMinDpi / kDefaultDpi, kMaxDpi / kDefaultDpi);
-    double css_w = 0, css_h = 0;
-    emscripten_get_element_css_size(kCanvas, &css_w, &css_h);
-    const int w = std::max(1, static_cast<int>(std::lround(css_w * ratio)));
-    const int h = std::max(1, static_cast<int>(std::lround(css_h * ratio)));
-    if (w == m_canvas_w && h == m_canvas_h && ratio == m_ratio && m_picture.pixels) return false;
-
-    if (w != m_canvas_w || h != m_canvas_h) {
-        // A canvas given a new size is blank.
-        emscripten_set_canvas_element_size(kCanvas, w, h);
-        m_canvas_w = w;
-        m_canvas_h = h;
-        m_presenter.damage_all();
-    }
-    bool changed = ratio != m_ratio || !m_picture.pixels;
-    m_ratio = ratio;
-    const int kept_w = kept_extent(m_picture.width, w, rays_page_screen_width());
-    const int kept_h = kept_extent(m_picture.height, h, rays_page_screen_height());
-    if (kept_w != m_picture.width || kept_h != m_picture.height) {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kept_w) * kept_h);
-        const Picture grown{pixels.data(), kept_w, kept_h, kept_w * 4, PixelOrder::kRgbaBytes};
-        carry_picture(m_picture, grown, in_order(kBackground, grown.order) | kOpaque);
-        m_pixels.swap(pixels);
-        m_picture = grown;
-        m_presenter.damage_all();
-        changed = true;
-    }
-    return changed;
+// The canvas and the picture for the page as it is now; the loop hears of
+// a new picture or resolution.
+void WebPlatform::follow_page() {
+    const PageCanvas::Change change = m_canvas.follow();
+    if (change.canvas_resized || change.picture_changed) m_presenter.damage_all();
+    if (change.picture_changed && m_loop) m_loop->picture_changed();
 }
 
 void WebPlatform::show() {
@@ -222,10 +187,10 @@ EM_BOOL WebPlatform::frame_came(double time, void* self) {
     p.guarded([&p, at] {
         // A move to a screen of another pixel ratio need not resize the
         // viewport, and no event says so: the ratio is read each frame.
-        if (emscripten_get_device_pixel_ratio() != p.m_device_ratio && p.follow_page()) p.m_loop->picture_changed();
+        if (p.m_canvas.ratio_moved()) p.follow_page();
         if (at >= p.m_next) p.turn(at, Wake::kFrame);
         else p.want_frame();
-        if (!p.m_ended) p.m_presenter.show(p.m_picture, p.m_canvas_w, p.m_canvas_h);
+        if (!p.m_ended) p.m_presenter.show(p.m_canvas.picture(), p.m_canvas.width(), p.m_canvas.height());
     });
     return false;
 }
@@ -244,8 +209,8 @@ EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* eve
     const auto button = kButtons[event->button];
     const auto shift = static_cast<std::int16_t>((event->shiftKey ? 1 : 0) | (event->ctrlKey ? 2 : 0) |
                                                  (event->altKey ? 4 : 0));
-    const int x = static_cast<int>(std::floor(event->targetX * p.m_ratio));
-    const int y = static_cast<int>(std::floor(event->targetY * p.m_ratio));
+    const int x = static_cast<int>(std::floor(event->targetX * p.m_canvas.ratio()));
+    const int y = static_cast<int>(std::floor(event->targetY * p.m_canvas.ratio()));
     p.guarded([&] {
         p.m_loop->mouse_down(button, shift, x, y);
         p.turn(p.now(), Wake::kInput);
@@ -265,7 +230,7 @@ EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibility
 EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.guarded([&p] {
-        if (p.follow_page()) p.m_loop->picture_changed();
+        p.follow_page();
         p.want_frame();
     });
     return false;
