@@ -26,7 +26,13 @@ async function serve(folder) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] || 'application/octet-stream' });
+    response.writeHead(200, {
+      'Content-Type': kTypes[extname(file)] || 'application/octet-stream',
+      // Cross-origin isolated, a page's clock has 5 us steps, not 100: the
+      // benchmark's timings need them.
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
+    });
     response.end(readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -57,8 +63,10 @@ export async function startBrowser(pageFolder) {
   });
   const origin = `http://127.0.0.1:${server.address().port}/`;
 
-  async function open({ width = 800, height = 600, ratio = 1, query = '' } = {}) {
+  // `beforeLoad(tab)` runs before the page is loaded.
+  async function open({ width = 800, height = 600, ratio = 1, query = '', beforeLoad = null } = {}) {
     const page = await browser.newPage();
+    if (beforeLoad) await beforeLoad(page);
     page.errors = [];
     page.on('console', (message) => {
       if (message.type() === 'error') page.errors.push(message.text());
