@@ -9,9 +9,11 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# The canvas blends with SSE2 intrinsics; emscripten turns them into wasm's
-# 128-bit SIMD, which every browser of the last years runs.
-option(RAYS_WEB_SIMD "Build the page with WebAssembly SIMD" ON)
+# The canvas blends with SSE2 intrinsics where it has them; emscripten can
+# turn them into wasm's 128-bit SIMD. In Chromium that drew no faster (17 ns
+# a copied pixel either way, 5 runs each), and browsers older than the SIMD
+# (Safari before 16.4) could not run the page: off unless asked for.
+option(RAYS_WEB_SIMD "Build the page with WebAssembly SIMD" OFF)
 if(RAYS_WEB_SIMD)
   add_compile_options(-msimd128 -msse2)
 endif()
