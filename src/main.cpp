@@ -1,5 +1,6 @@
 // rays: thick coloured rays fanning out from near the top-left corner.
 #include "form/printable.h"
+#include "form/status.h"
 #include "rays/command_line.h"
 #include "rays/form1.h"
 #include "window/open_platform.h"
@@ -40,7 +41,8 @@ int run(int argc, char** argv) {
     }
     runtime::open_closed_standard_streams();
     runtime::QuitSignals quit_signals;
-    runtime::WindowRuntime window(rays::Form1::kDescription, runtime::open_platform(choice.target, quit_signals));
+    runtime::WindowRuntime window(rays::Form1::kDescription, choice.target,
+                                  runtime::open_platform(choice.target, quit_signals));
 #ifdef RAYS_TICK_LOG
     // rays-tick-log: the same program, telling benchmarks when each tick
     // ran and reached the screen.
@@ -56,12 +58,12 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const runtime::RuntimeError& error) {
-        std::fprintf(stderr, "rays: run-time error: %s\n", error.what());
+        std::fputs(runtime::run_time_error_line(error.what()).c_str(), stderr);
     } catch (const std::bad_alloc&) {
-        std::fputs("rays: run-time error: out of memory\n", stderr);
+        std::fputs("rays: run-time error: out of memory\n", stderr); // no memory for the line to be built in
     } catch (const std::exception& error) {
         // Not ours: its text may hold anything.
-        std::fprintf(stderr, "rays: run-time error: %s\n", runtime::printable(error.what()).c_str());
+        std::fputs(runtime::run_time_error_line(runtime::printable(error.what())).c_str(), stderr);
     }
     return 1;
 }

@@ -36,7 +36,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStdoutAndExitZeroWithoutRunning) {
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: rays", 0), 0u) << help.out;
-    for (const char* needed : {"right-click", "--help", "--version"})
+    for (const char* needed : {"right-click", "Clicks stay the desktop's", "--help", "--version"})
         EXPECT_NE(help.out.find(needed), std::string::npos) << needed << " missing from\n" << help.out;
     EXPECT_EQ(help.out.back(), '\n');
 }

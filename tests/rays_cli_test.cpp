@@ -79,3 +79,12 @@ TEST(RaysCli, MessagesAreOneTrueLine) {
         EXPECT_NE(rays.stderr_text().find(": Too many open files\n"), std::string::npos) << rays.stderr_text();
     }
 }
+
+// A Wayland display named where XDG_RUNTIME_DIR is not set: the message says
+// why it cannot be reached, not only its name.
+TEST(RaysCli, AWaylandDisplayWithoutItsRuntimeFolderSaysWhy) {
+    const Result r = run_rays({}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", ""}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "rays: run-time error: open display: cannot connect to Wayland display wayland-9: "
+                     "XDG_RUNTIME_DIR, the folder of its socket, is not set\n");
+}

@@ -55,6 +55,7 @@ struct World {
     Clock::duration length = 3s; // then a quit request ends the run
     // Every tick due by then has fired when the run ends.
     Clock::duration settled = 2950ms;
+    runtime::WindowTarget target = {};
 };
 
 class SimulatedPlatform final : public runtime::Platform {
@@ -199,7 +200,8 @@ LoopRun run_through(const World& world, const std::function<void(RecordingForm&,
         auto owned = std::make_unique<SimulatedPlatform>(world);
         SimulatedPlatform& platform = *owned;
         // A temporary description: the runtime keeps a copy (ASan sees a dangling one).
-        runtime::WindowRuntime window(runtime::FormDescription{"Form1", 960, 960, 10, true}, std::move(owned));
+        runtime::WindowRuntime window(runtime::FormDescription{"Form1", 960, 960, 10, true}, world.target,
+                                      std::move(owned));
         window.set_tick_log(log);
         RecordingForm form;
         form.runtime = &window;
@@ -329,6 +331,15 @@ TEST(WindowLoop, TheProgramEndsOnARightPressAndOnAQuitThatLandsDuringATurn) {
     EXPECT_EQ(pressed.ticks, pressed.presses[0].after_ticks);
     EXPECT_GE(pressed.ticks, 95);
     EXPECT_EQ(pressed.wakes.back(), Wake::kInput);
+    // On a background the press is the desktop's: the form hears nothing,
+    // and the program runs on to the quit request.
+    using Kind = runtime::WindowTarget::Kind;
+    for (const Kind kind : {Kind::kRootWindow, Kind::kScreenSaverWindow}) {
+        const LoopRun background = run_through(
+            {.name = "right press on a background", .presses = {{1000ms, runtime::kRightButton}}, .target = {kind}});
+        EXPECT_TRUE(background.presses.empty());
+        EXPECT_EQ(background.wakes.back(), Wake::kQuit);
+    }
 
     // A quit signal during the 120th tick: that turn finishes and shows its
     // ticks, and the wait after it ends the program without sleeping.

@@ -26,6 +26,10 @@ public:
         : std::runtime_error(what_failed + ": " + reason) {}
 };
 
+// The one line on stderr with which a run-time error ends the program;
+// `what` is the error's text, already printable.
+inline std::string run_time_error_line(const std::string& what) { return "rays: run-time error: " + what + "\n"; }
+
 // Raises the run-time error for a failed status; `what` names the operation.
 inline void check(Status status, const char* what) {
     if (status.failed()) throw RuntimeError(what, status.reason ? status.reason : "failed");

@@ -27,7 +27,9 @@ one every 10 ms, until a right-click in the window or closing it ends them.
   --window-id ID  draw into the existing X window ID (decimal or 0x hex)
   --root          draw on the root window, or into the window that
                   XSCREENSAVER_WINDOW names, as screen savers ask; on
-                  Wayland, the background of every output (layer shell)
+                  Wayland, the background of every output (layer shell).
+                  Clicks stay the desktop's: a background ends only when
+                  whoever started it ends it (SIGTERM)
   --help          show this help and exit
   --version       show the version and exit
 )";

@@ -54,7 +54,7 @@ TargetChoice choose_target(WindowTarget asked, std::string_view option) {
         const char* named = std::getenv("XSCREENSAVER_WINDOW");
         const auto id = parse_window_id(named);
         if (!id) return {.refusal = "XSCREENSAVER_WINDOW='" + printable(named) + "' is not a window id"};
-        asked = {WindowTarget::Kind::kGivenWindow, *id};
+        asked = {WindowTarget::Kind::kScreenSaverWindow, *id};
     }
     // Only X lets a program draw into a window another one made; a Wayland
     // compositor hands out no such thing, but may let it be the background.

@@ -11,8 +11,10 @@ long long nanoseconds(std::chrono::steady_clock::time_point t) {
 
 } // namespace
 
-WindowRuntime::WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform)
-    : CanvasRuntime(platform->dpi()), m_description(description), m_platform(std::move(platform)),
+WindowRuntime::WindowRuntime(const FormDescription& description, const WindowTarget& target,
+                             std::unique_ptr<Platform> platform)
+    : CanvasRuntime(platform->dpi()), m_description(description), m_presses_to_form(!target.background()),
+      m_platform(std::move(platform)),
       m_schedule(std::chrono::milliseconds(description.timer_interval_ms), m_platform->now()) {
     const double dpi = m_platform->dpi();
     m_platform->create_window({description.caption, "rays",
@@ -58,7 +60,8 @@ void WindowRuntime::claim_picture() {
 }
 
 void WindowRuntime::mouse_down(std::int16_t button, std::int16_t shift, int x, int y) {
-    if (ended()) return; // presses queued behind the one that ended the program
+    // Presses may come queued behind the one that ended the program.
+    if (!m_presses_to_form || ended()) return;
     claim_picture();
     const double tpp = m_canvas.twips_per_pixel();
     m_form->mouse_down(button, shift, static_cast<float>(x * tpp), static_cast<float>(y * tpp));

@@ -17,6 +17,7 @@
 
 #include "draw/canvas_runtime.h"
 #include "form/form.h"
+#include "form/window_target.h"
 #include "window/platform.h"
 #include "window/tick_schedule.h"
 
@@ -29,8 +30,10 @@ namespace runtime {
 
 class WindowRuntime final : public CanvasRuntime, private EventLoop {
 public:
-    // Creates the form's window on `platform`, hidden until run().
-    WindowRuntime(const FormDescription& description, std::unique_ptr<Platform> platform);
+    // Creates the form's window on `platform`, hidden until run(). On a
+    // background `target` the form hears no presses.
+    WindowRuntime(const FormDescription& description, const WindowTarget& target,
+                  std::unique_ptr<Platform> platform);
 
     WindowRuntime(const WindowRuntime&) = delete;
     WindowRuntime& operator=(const WindowRuntime&) = delete;
@@ -68,6 +71,9 @@ private:
              Clock::time_point presented = {}) const;
 
     const FormDescription m_description; // a copy: the caller's may be a temporary
+    // False on a background (WindowTarget::background()): the presses a
+    // platform reports there go nowhere.
+    const bool m_presses_to_form;
     std::unique_ptr<Platform> m_platform;
     Form* m_form = nullptr;
     // The form's timer runs from the window's creation, so the first ray is

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -119,6 +122,40 @@ TEST(LayerBackground, EveryOutputAtItsOwnSizeAndScaleAsOutputsCome) {
     rays.signal(SIGTERM);
     EXPECT_EQ(rays.wait_for_exit(2s), 0);
     EXPECT_EQ(rays.stderr_text(), "");
+}
+
+// A background takes no clicks: every layer surface gets an input region
+// with nothing in it, so that presses go to the desktop below. (Headless
+// sway has no pointer to press with: what rays asks is read from its
+// protocol log.)
+TEST(LayerBackground, ClicksPassThroughToTheDesktop) {
+    if (const std::string why = SwaySession::why_not(); !why.empty()) GTEST_SKIP() << why;
+    SwaySession sway;
+    ASSERT_TRUE(std::filesystem::exists(sway.dir + "/wayland-1")) << sway.sway->stderr_text();
+    sway.swaymsg("create_output");
+    auto env = sway.env();
+    env["WAYLAND_DEBUG"] = "client";
+    Process rays({RAYS_BINARY, "--root"}, env);
+    std::this_thread::sleep_for(1s);
+    rays.signal(SIGTERM);
+    ASSERT_EQ(rays.wait_for_exit(2s), 0);
+
+    std::map<std::string, bool> region_empty;                // by id, as last made
+    std::map<std::string, std::string> input_region;         // surface -> region
+    std::vector<std::string> layered;                        // surfaces in the layer shell
+    const std::regex made(R"(-> wl_compositor@\d+\.create_region\(new id wl_region@(\d+)\))"),
+        added(R"(-> wl_region@(\d+)\.add\()"), input(R"(-> wl_surface@(\d+)\.set_input_region\(wl_region@(\d+)\))"),
+        layer(R"(-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(new id zwlr_layer_surface_v1@\d+, wl_surface@(\d+),)");
+    std::istringstream log(rays.stderr_text());
+    std::smatch m;
+    for (std::string line; std::getline(log, line);) {
+        if (std::regex_search(line, m, made)) region_empty[m[1]] = true;
+        else if (std::regex_search(line, m, added)) region_empty[m[1]] = false;
+        else if (std::regex_search(line, m, input)) input_region[m[1]] = region_empty[m[2]] ? "empty" : "not empty";
+        else if (std::regex_search(line, m, layer)) layered.push_back(m[1]);
+    }
+    EXPECT_EQ(layered.size(), 2u) << "one surface for each output";
+    for (const std::string& surface : layered) EXPECT_EQ(input_region[surface], "empty") << "wl_surface@" << surface;
 }
 
 TEST(LayerBackground, WithoutALayerShellItEndsInOneLine) {

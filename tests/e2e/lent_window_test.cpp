@@ -1,6 +1,7 @@
 // rays in windows that other programs lend it, as screen savers and desktops
 // do, and as a live background under a compositing manager, all in one X
-// server with no window manager.
+// server with no window manager. A background hears no clicks: whoever
+// started it ends it.
 #include "e2e/x_session.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     const e2e::Screenshot root = x.screenshot();
     expect_rays(x.screenshot(saver), 320, 240);
     EXPECT_EQ(root.count(0xF0F0F0, 1024, 768), root.count(0xF0F0F0, 320, 240));
+    auto right_click_leaves_it_running = [&](const char* where) {
+        x.run(std::string("xdotool mousemove ") + where + " click 3 && sleep 0.5");
+        EXPECT_TRUE(r->running()) << "a right-click at " << where << " ended it";
+    };
+    right_click_leaves_it_running("100 100");
     r->signal(SIGTERM);
     EXPECT_EQ(r->wait_for_exit(1s), 0);
     EXPECT_EQ(r->stderr_text(), "");
@@ -48,14 +54,14 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     x.run(X_CLIENT_BINARY " destroy " + id); // ends it with 0
     EXPECT_EQ(r->wait_for_exit(2s), 0);
     EXPECT_EQ(r->stderr_text(), "");
-    r = start(RAYS_BINARY " --root"); // all of it, and the right-click no window manager takes
+    r = start(RAYS_BINARY " --root"); // all of it
     expect_rays(x.screenshot(), 1024, 768);
-    x.run("xdotool mousemove 1000 700 click 3");
+    right_click_leaves_it_running("1000 700");
+    r->signal(SIGTERM);
     EXPECT_EQ(r->wait_for_exit(1s), 0);
 
     // Under a compositing manager that paints over the root (picom), a
-    // desktop window of its own, at the bottom, where the right-click
-    // passes through to the root.
+    // desktop window of its own, at the bottom.
     e2e::Process compositor({"picom", "--backend", "xrender", "--no-fading-openclose"}, x.env());
     for (int i = 0; i < 250 && x.run(X_CLIENT_BINARY " owner _NET_WM_CM_S0 || echo no") != ""; ++i)
         std::this_thread::sleep_for(20ms);
@@ -66,7 +72,8 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     EXPECT_EQ(x.run("xprop -id " + desktop + " _NET_WM_WINDOW_TYPE"),
               "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DESKTOP\n");
     expect_rays(x.screenshot(), 1024, 768); // what picom shows
-    x.run("xdotool mousemove 1000 700 click 3");
+    right_click_leaves_it_running("1000 700");
+    r->signal(SIGTERM);
     EXPECT_EQ(r->wait_for_exit(1s), 0);
     EXPECT_EQ(r->stderr_text(), "");
     EXPECT_EQ(x.run("xwininfo -root -children | grep -c Form1"), "0\n"); // and gone with it

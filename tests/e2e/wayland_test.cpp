@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -145,6 +146,15 @@ TEST(Wayland, EveryEndIsCleanAndInOurWords) {
         EXPECT_NE(said.find("address-space limit (ulimit -v)"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
+    // Out of file descriptors at each step of the start: one line that
+    // names the cause, none of libdecor's own.
+    for (const char* limit : {"4", "6", "7", "8"}) {
+        Process rays({"/bin/sh", "-c", std::string("ulimit -n ") + limit + " && exec " RAYS_BINARY}, weston.env());
+        EXPECT_EQ(rays.wait_for_exit(5s), 1) << limit;
+        const std::string said = rays.stderr_text();
+        EXPECT_TRUE(said.starts_with("rays: run-time error: ") && said.ends_with(": Too many open files\n")) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
     {
         auto rays = shown();
         weston.signal_server(SIGSTOP);
@@ -251,38 +261,95 @@ TEST(Wayland, NoTickIsLostToAStoppingCompositorOrMinimising) {
     EXPECT_GE(e2e::largest_batch(e2e::tick_times(rays.stderr_text()), minimised, ns()), 50) << "not minimised";
 }
 
-// A socket that takes the connection and never answers, as a stopped
-// compositor does: given up after 2 s, for X where DISPLAY names a server,
-// otherwise with one line and status 1.
-TEST(Wayland, ASilentCompositorIsGivenUp) {
+// Compositors that stop answering: a socket that takes the connection and
+// never answers, as a stopped compositor does, and fakes that answer the
+// first one, two or five round trips and nothing after (rays' own, then
+// libdecor's, then the window's first configure). Each wait is given up
+// after 2 s: for X where DISPLAY names a server, otherwise with one line and
+// status 1; and so for --root either way, as only the compositor shows a
+// background, and for a window the compositor never configured.
+TEST(Wayland, ACompositorThatStopsAnsweringIsGivenUp) {
     char dir[] = "/tmp/rays-silent-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/wayland-silent";
+    const std::string silent_path = std::string(dir) + "/wayland-silent";
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    silent_path.copy(address.sun_path, sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 8), 0); // connections wait in the backlog, never read
-    const std::map<std::string, std::string> silent{{"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", "wayland-silent"}};
-    for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}}) {
-        auto env = silent;
-        env["DISPLAY"] = "";
-        Process rays(argv, env);
-        EXPECT_EQ(rays.wait_for_exit(5s), 1) << "still waiting for the compositor: " << argv.back();
-        EXPECT_EQ(rays.stderr_text(), "rays: run-time error: Wayland compositor: no answer within 2 s\n");
+    std::vector<std::unique_ptr<Process>> fakes;
+    for (const char* answers : {"1", "2", "5"}) {
+        const std::string path = std::string(dir) + "/wayland-answers-" + answers;
+        fakes.push_back(
+            std::make_unique<Process>(std::vector<std::string>{FAKE_COMPOSITOR_BINARY, path, "quiet", answers}));
+        for (int i = 0; i < 100 && access(path.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(20ms);
+    }
+    const std::string given_up = "rays: run-time error: Wayland compositor: no answer within 2 s\n";
+
+    // All at once, each against its own limit.
+    std::vector<std::pair<std::string, std::unique_ptr<Process>>> alone;
+    for (const char* compositor : {"wayland-silent", "wayland-answers-1", "wayland-answers-2", "wayland-answers-5"})
+        for (const std::vector<std::string>& argv : {std::vector<std::string>{RAYS_BINARY}, {RAYS_BINARY, "--root"}}) {
+            // (A background with no output to cover waits for one.)
+            if (compositor == std::string("wayland-answers-5") && argv.back() == "--root") continue;
+            alone.emplace_back(compositor + (" " + argv.back()),
+                               std::make_unique<Process>(argv, std::map<std::string, std::string>{
+                                                                   {"XDG_RUNTIME_DIR", dir},
+                                                                   {"WAYLAND_DISPLAY", compositor},
+                                                                   {"DISPLAY", ""}}));
+        }
+    for (auto& [what, rays] : alone) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(rays->wait_for_exit(5s), 1) << "still waiting for the compositor";
+        EXPECT_EQ(rays->stderr_text(), given_up);
     }
     {
         e2e::XSession x;
-        auto env = x.env();
-        env.insert(silent.begin(), silent.end());
-        env["WAYLAND_DISPLAY"] = "wayland-silent";
-        Process rays({RAYS_BINARY}, env);
-        EXPECT_FALSE(x.wait_for_window("Form1", 10s).empty()) << "no window on X";
-        EXPECT_TRUE(rays.running());
-        EXPECT_EQ(rays.stderr_text(), "");
+        for (const char* compositor : {"wayland-silent", "wayland-answers-1", "wayland-answers-2"}) {
+            SCOPED_TRACE(compositor);
+            auto env = x.env();
+            env["XDG_RUNTIME_DIR"] = dir;
+            env["WAYLAND_DISPLAY"] = compositor;
+            Process rays({RAYS_BINARY}, env), root({RAYS_BINARY, "--root"}, env);
+            EXPECT_FALSE(x.wait_for_window("Form1", 10s).empty()) << "no window on X";
+            EXPECT_TRUE(rays.running());
+            EXPECT_EQ(rays.stderr_text(), "");
+            EXPECT_EQ(root.wait_for_exit(5s), 1);
+            EXPECT_EQ(root.stderr_text(), given_up);
+            rays.signal(SIGTERM);
+            EXPECT_EQ(rays.wait_for_exit(2s), 0);
+        }
     }
     close(listener);
-    unlink(path.c_str());
-    rmdir(dir);
+    fakes.clear();
+    std::filesystem::remove_all(dir);
+}
+
+// A compositor's protocol error reaches the terminal as one line, its text
+// made printable: a newline, an escape sequence and a bell in it neither
+// forge a line nor reach the terminal. libwayland turns an error on
+// wl_display itself into EINVAL, ENOMEM or EFAULT by its code, and any other
+// into EPROTO: each is told with the compositor's text.
+TEST(Wayland, ACompositorsErrorIsOneLineInOurWords) {
+    char dir[] = "/tmp/rays-error-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string text = "bad\nrays: run-time error: forged line\x1b[31m\a";
+    struct Case {
+        const char *object, *code, *where;
+    };
+    for (const Case& c : {Case{"1", "0", "wl_display@1"}, Case{"1", "2", "wl_display@1"},
+                          Case{"1", "9", "wl_display@1"}, Case{"2", "5", "wl_registry@2"}}) {
+        SCOPED_TRACE(std::string(c.where) + " code " + c.code);
+        const std::string name = std::string("wayland-") + c.object + "-" + c.code;
+        Process compositor({FAKE_COMPOSITOR_BINARY, std::string(dir) + "/" + name, "error", c.object, c.code, text});
+        for (int i = 0; i < 100 && access((std::string(dir) + "/" + name).c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(20ms);
+        Process rays({RAYS_BINARY}, {{"XDG_RUNTIME_DIR", dir}, {"WAYLAND_DISPLAY", name}, {"DISPLAY", ""}});
+        EXPECT_EQ(rays.wait_for_exit(5s), 1);
+        EXPECT_EQ(rays.stderr_text(), std::string("rays: run-time error: Wayland compositor: protocol error ") +
+                                          c.code + " on " + c.where +
+                                          ": bad\\nrays: run-time error: forged line\\x1B[31m\\x07\n");
+    }
+    std::filesystem::remove_all(dir);
 }

@@ -106,7 +106,7 @@ TEST(XServers, ScreenshotsOfEveryDepthReadAlike) {
 // come through the conversion, a window grown far past the screen
 // keeps the memory of one screen, and a window destroyed by another client
 // ends the program in our words. Then a live background under a compositing
-// manager, with an XFixes too old to let input pass.
+// manager, with an XFixes too old to let input pass: no click ends it.
 TEST(XServers, SixteenBitScreenWithoutWindowManager) {
     XSessionOptions options;
     options.width = 1280;
@@ -140,7 +140,7 @@ TEST(XServers, SixteenBitScreenWithoutWindowManager) {
         EXPECT_EQ(s.rays->stderr_text(), "rays: run-time error: window: destroyed by another program\n");
     }
     // A compositing manager, and an XFixes too old to let input pass: the
-    // live background is a desktop window of its own, hearing its clicks.
+    // live background is a desktop window of its own, which clicks land on.
     e2e::Process compositor({X_CLIENT_BINARY, "own", "_NET_WM_CM_S0"}, x.env());
     for (int i = 0; i < 250 && compositor.stdout_text().empty(); ++i) std::this_thread::sleep_for(20ms);
     auto env = x.env();
@@ -148,7 +148,9 @@ TEST(XServers, SixteenBitScreenWithoutWindowManager) {
     e2e::Process background({RAYS_BINARY, "--root"}, env);
     std::this_thread::sleep_for(1500ms);
     EXPECT_GT(count_near(x.screenshot(), 0x00FF00, 8), 1000) << background.stderr_text();
-    x.run("xdotool mousemove 1000 700 click 3");
+    x.run("xdotool mousemove 1000 700 click 3 && sleep 0.5");
+    EXPECT_TRUE(background.running()) << "a right-click ended the background";
+    background.signal(SIGTERM);
     EXPECT_EQ(background.wait_for_exit(1s), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "window/wayland/background_screen.h"
 
-#include <algorithm>
+#include "window/wayland/compositor_limits.h"
+
 #include <limits>
 
 namespace runtime {
@@ -20,15 +21,19 @@ void BackgroundScreen::cover(wl_compositor* compositor, zwlr_layer_shell_v1* she
     wl_region_add(opaque, 0, 0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
     wl_surface_set_opaque_region(m_surface.get(), opaque);
     wl_region_destroy(opaque);
+    // A background takes no input: clicks on it are the desktop's.
+    wl_region* no_input = wl_compositor_create_region(compositor);
+    wl_surface_set_input_region(m_surface.get(), no_input);
+    wl_region_destroy(no_input);
     wl_surface_commit(m_surface.get()); // no buffer: the compositor answers with a configure
 }
 
 void BackgroundScreen::configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
-                                 std::uint32_t height) {
+                                 std::uint32_t height) noexcept {
     auto* self = static_cast<BackgroundScreen*>(data);
     self->m_serial = serial;
-    self->m_width = static_cast<int>(std::min<std::uint32_t>(width, 1u << 15));
-    self->m_height = static_cast<int>(std::min<std::uint32_t>(height, 1u << 15));
+    self->m_width = clamped_side(width);
+    self->m_height = clamped_side(height);
     self->m_reconfigured = true;
 }
 

@@ -1,8 +1,9 @@
 // One output's part of the background: a surface of its own in the layer
 // shell's background layer, anchored to the output's four edges, under
-// panels (exclusive zone -1) and never focused. It shows the top-left
-// corner of the one picture at the output's size and scale, with the
-// damage gathered while the compositor has not asked for the next frame.
+// panels (exclusive zone -1), never focused and taking no clicks. It shows
+// the top-left corner of the one picture at the output's size and scale,
+// with the damage gathered while the compositor has not asked for the next
+// frame.
 #pragma once
 
 #include "draw/damage.h"
@@ -48,8 +49,10 @@ public:
 
 private:
     static void configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t width,
-                          std::uint32_t height);
-    static void layer_closed(void* data, zwlr_layer_surface_v1*) { static_cast<BackgroundScreen*>(data)->m_closed = true; }
+                          std::uint32_t height) noexcept;
+    static void layer_closed(void* data, zwlr_layer_surface_v1*) noexcept {
+        static_cast<BackgroundScreen*>(data)->m_closed = true;
+    }
     static constexpr zwlr_layer_surface_v1_listener kLayerListener = [] {
         zwlr_layer_surface_v1_listener l{};
         l.configure = configure;
@@ -57,7 +60,7 @@ private:
         return l;
     }();
 
-    static void frame_done(void* data, wl_callback*, std::uint32_t) {
+    static void frame_done(void* data, wl_callback*, std::uint32_t) noexcept {
         static_cast<BackgroundScreen*>(data)->m_frame.reset();
     }
     static constexpr wl_callback_listener kFrameListener = [] {

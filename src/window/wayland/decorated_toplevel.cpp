@@ -1,8 +1,16 @@
 #include "window/wayland/decorated_toplevel.h"
 
+#include "form/printable.h"
+#include "window/posix/stderr_capture.h"
+#include "window/posix/shortage.h"
 #include "window/wayland/address_space.h"
+#include "window/wayland/compositor_limits.h"
+#include "window/wayland/kept_failure.h"
+#include "window/wayland/wayland_connect.h"
 #include "window/wayland/wayland_failure.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -12,8 +20,14 @@ namespace {
 // libdecor's error callback carries no user data; one window at a time.
 std::optional<std::string> g_decor_failure;
 
-void decor_error(libdecor*, libdecor_error, const char* message) {
-    g_decor_failure = message ? message : "libdecor cannot decorate the window";
+void decor_error(libdecor*, libdecor_error, const char* message) noexcept {
+    kept([&] {
+        if (g_decor_failure) return;
+        std::string text = message ? message : "";
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        // The text may carry what a compositor said.
+        g_decor_failure = text.empty() ? "libdecor cannot decorate the window" : printable(text);
+    });
 }
 
 libdecor_interface* decor_interface() {
@@ -23,6 +37,25 @@ libdecor_interface* decor_interface() {
         return i;
     }();
     return &interface;
+}
+
+// libdecor says on stderr why it has no plugin (its folder could not be
+// read, a plugin could not be loaded) and goes on without a title bar. Its
+// lines are caught: where the system ran short, that is said in our words;
+// otherwise the window goes without, as libdecor chose.
+Libdecor start_libdecor(wl_display* display) {
+    StderrCapture capture;
+    if (const auto shortage = shortage_reason(capture.failed()))
+        throw RuntimeError("Wayland compositor", "no file descriptor left for the title bar: " + *shortage);
+    Libdecor decor(libdecor_new(display, decor_interface()));
+    const std::string said = capture.restore();
+    for (const int error : {EMFILE, ENFILE, ENOMEM, ENOBUFS}) {
+        if (said.find(std::strerror(error)) != std::string::npos)
+            throw RuntimeError("Wayland compositor",
+                               std::string("libdecor cannot load the title bar's plugin: ") + std::strerror(error));
+    }
+    if (!decor) throw RuntimeError("Wayland compositor", "libdecor cannot start");
+    return decor;
 }
 
 void check_room_for_decorations() {
@@ -44,11 +77,18 @@ DecoratedToplevel::DecoratedToplevel(wl_display* display, bool fullscreen)
     : m_display(display), m_fullscreen(fullscreen) {
     check_room_for_decorations();
     g_decor_failure.reset();
-    m_decor.reset(libdecor_new(display, decor_interface()));
-    if (!m_decor) throw RuntimeError("Wayland compositor", "libdecor cannot start");
+    m_decor = start_libdecor(display);
     // libdecor's globals, so that a frame has its xdg_toplevel at once.
-    if (wl_display_roundtrip(display) < 0) throw connection_failure(display);
-    if (g_decor_failure) throw RuntimeError("Wayland compositor", *g_decor_failure);
+    try {
+        await_answer(display);
+    } catch (...) {
+        // libdecor 0.1's plugin destroys its globals whether they came or
+        // not, and faults on those that did not: it is left as it is, for
+        // the program's end or its going on with X.
+        (void)m_decor.release();
+        throw;
+    }
+    raise_decor_failure();
 }
 
 DecoratedToplevel::~DecoratedToplevel() {
@@ -57,10 +97,14 @@ DecoratedToplevel::~DecoratedToplevel() {
 }
 
 void DecoratedToplevel::dispatch() {
-    if (libdecor_dispatch(m_decor.get(), 0) < 0 || wl_display_get_error(m_display) != 0)
-        throw connection_failure(m_display);
-    if (g_decor_failure) throw RuntimeError("Wayland compositor", *g_decor_failure);
+    const int dispatched = libdecor_dispatch(m_decor.get(), 0);
+    check_dispatch(m_display, wl_display_get_error(m_display) != 0 ? -1 : dispatched);
+    raise_decor_failure();
     if (m_shown && !m_state_applied) apply_state();
+}
+
+void DecoratedToplevel::raise_decor_failure() {
+    if (g_decor_failure) throw RuntimeError("Wayland compositor", *g_decor_failure);
 }
 
 void DecoratedToplevel::decorate(wl_surface* surface, std::string_view caption, std::string_view app_id, int width,
@@ -117,7 +161,8 @@ void DecoratedToplevel::map() {
     libdecor_frame_map(m_frame.get());
 }
 
-void DecoratedToplevel::configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+void DecoratedToplevel::configure(libdecor_frame* frame, libdecor_configuration* configuration,
+                                  void* data) noexcept {
     auto* self = static_cast<DecoratedToplevel*>(data);
     int w = 0, h = 0;
     if (!libdecor_configuration_get_content_size(configuration, frame, &w, &h) || w <= 0 || h <= 0) {
@@ -125,6 +170,8 @@ void DecoratedToplevel::configure(libdecor_frame* frame, libdecor_configuration*
         w = self->m_restored_w;
         h = self->m_restored_h;
     }
+    w = clamped_side(w);
+    h = clamped_side(h);
     auto commit_size = [&](libdecor_configuration* acknowledged) {
         libdecor_state* state = libdecor_state_new(w, h);
         libdecor_frame_commit(frame, state, acknowledged);
@@ -136,8 +183,8 @@ void DecoratedToplevel::configure(libdecor_frame* frame, libdecor_configuration*
     // maximised window would claim more than the compositor gave it.
     if (int fit_w = 0, fit_h = 0; libdecor_configuration_get_content_size(configuration, frame, &fit_w, &fit_h) &&
                                   (fit_w != w || fit_h != h)) {
-        w = fit_w;
-        h = fit_h;
+        w = clamped_side(fit_w);
+        h = clamped_side(fit_h);
         commit_size(nullptr);
     }
     self->m_width = w;

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] int fd() const { return libdecor_get_fd(m_decor.get()); }
     // libdecor reads and dispatches the connection itself, and gives its
     // plugin its turn; with no wait, it never blocks. Then raises what
-    // libdecor reported, and asks for the state once the toplevel is there.
+    // libdecor or a listener reported, and asks for the state once the
+    // toplevel is there.
     void dispatch();
 
     // Decorates `surface`, restored to `width` x `height` (surface
@@ -53,14 +54,15 @@ public:
     bool take_commit_request() { return std::exchange(m_commit_requested, false); }
 
 private:
-    static void configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
-    static void close(libdecor_frame*, void* data) { static_cast<DecoratedToplevel*>(data)->m_close = true; }
-    static void commit_requested(libdecor_frame*, void* data) {
+    static void configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) noexcept;
+    static void close(libdecor_frame*, void* data) noexcept { static_cast<DecoratedToplevel*>(data)->m_close = true; }
+    static void commit_requested(libdecor_frame*, void* data) noexcept {
         static_cast<DecoratedToplevel*>(data)->m_commit_requested = true;
     }
-    static void dismiss_popup(libdecor_frame*, const char*, void*) {}
+    static void dismiss_popup(libdecor_frame*, const char*, void*) noexcept {}
 
     void apply_state();
+    static void raise_decor_failure();
 
     wl_display* m_display;
     Libdecor m_decor;

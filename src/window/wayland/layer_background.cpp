@@ -51,9 +51,7 @@ private:
     Wake wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
     void dispatch(bool readable, WindowEvents& events);
-    void check(int result) {
-        if (result < 0) throw connection_failure(m_display.get());
-    }
+    void check(int result) { check_dispatch(m_display.get(), result); }
     void after_dispatch(WindowEvents* events);
     bool fit_picture();
 
@@ -94,7 +92,7 @@ LayerBackground::LayerBackground(WlDisplay display, QuitSignals& quit_signals)
     if (!m_shell)
         throw RuntimeError("Wayland compositor",
                            "offers no layer shell (zwlr_layer_shell_v1), which --root needs to draw the background");
-    check(wl_display_roundtrip(m_display.get())); // what the outputs say of themselves
+    await_answer(m_display.get()); // what the outputs say of themselves
 }
 
 LayerBackground::~LayerBackground() {
@@ -108,7 +106,7 @@ LayerBackground::~LayerBackground() {
 void LayerBackground::create_window(const WindowSetup&) {
     const QuitSignals::MayBlock may_block;
     after_dispatch(nullptr);
-    check(wl_display_roundtrip(m_display.get())); // the first configures
+    await_answer(m_display.get()); // the first configures
     after_dispatch(nullptr);
 }
 
@@ -140,7 +138,8 @@ bool LayerBackground::fit_picture() {
     if (pixels == MAP_FAILED) {
         const std::string reason = std::strerror(errno);
         if (fd >= 0) close(fd);
-        throw RuntimeError("background picture", "no memory to share with the compositor: " + reason);
+        throw RuntimeError("background picture", std::string(fd < 0 ? "cannot make" : "no") +
+                                                     " memory to share with the compositor: " + reason);
     }
     WlShmPool pool(wl_shm_create_pool(m_globals.shm(), fd, static_cast<std::int32_t>(size)));
     close(fd);

@@ -56,9 +56,13 @@ ShmBuffers::ShmBuffers(wl_shm* shm)
                                                        " pixels is more than a compositor can share (2 GiB)");
           const int stride = static_cast<int>(row_bytes);
           const int fd = memfd_create("rays-buffer", MFD_CLOEXEC);
-          if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) < 0) {
+          // Short of descriptors is not short of memory: each says so.
+          if (fd < 0)
+              throw RuntimeError("window picture", std::string("cannot make memory to share with the compositor: ") +
+                                                       std::strerror(errno));
+          if (ftruncate(fd, static_cast<off_t>(size)) < 0) {
               const std::string reason = std::strerror(errno);
-              if (fd >= 0) close(fd);
+              close(fd);
               throw RuntimeError("window picture", "no memory to share with the compositor: " + reason);
           }
           void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -83,7 +87,7 @@ ShmBuffers::ShmBuffers(wl_shm* shm)
                                              size, pool, &m_buffers);
       }) {}
 
-void ShmBuffers::released(void* data, wl_buffer*) {
+void ShmBuffers::released(void* data, wl_buffer*) noexcept {
     auto* b = static_cast<ShmBuffer*>(data);
     b->m_owner->released(b);
 }

@@ -30,7 +30,7 @@ public:
 
 private:
     class ShmBuffer;
-    static void released(void* data, wl_buffer* buffer);
+    static void released(void* data, wl_buffer* buffer) noexcept;
     static constexpr wl_buffer_listener kListener = [] {
         wl_buffer_listener l{};
         l.release = released;

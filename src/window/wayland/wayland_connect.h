@@ -1,4 +1,5 @@
-// Reaching the compositor: the connection, and its first answer.
+// Reaching the compositor: the connection, and every wait for it before
+// the first picture.
 #pragma once
 
 #include "window/wayland/wayland_handles.h"
@@ -8,15 +9,17 @@
 namespace runtime {
 
 // The connection to the compositor WAYLAND_DISPLAY names, or the run-time
-// error that says why there is none (the system's reason where it ran out
-// of descriptors or memory).
+// error that says why there is none (no XDG_RUNTIME_DIR to find it in, the
+// system's reason).
 WlDisplay connect_wayland_display();
 
-// Waits for the compositor to answer what was asked so far, as
-// wl_display_roundtrip() does, but no longer than two seconds: a socket that
-// accepts and never answers (a stopped compositor, something else
-// listening) is given up with a run-time error, and the program can go on
-// with X where there is one.
-void await_first_answer(wl_display* display);
+// A round trip, as wl_display_roundtrip() makes, but no longer than two
+// seconds: a compositor that accepts and then stops answering (stopped,
+// hung, or something else listening) is given up with a run-time error,
+// and the program can go on with X where there is one. What the compositor
+// said meanwhile is dispatched (kAll), or left read for the event loop's
+// next dispatch (kLeaveToTheLoop).
+enum class Dispatch { kAll, kLeaveToTheLoop };
+void await_answer(wl_display* display, Dispatch rest = Dispatch::kAll);
 
 } // namespace runtime

@@ -15,7 +15,12 @@ namespace runtime {
 void keep_wayland_log();
 
 // The run-time error for a connection that failed: the compositor's protocol
-// error with its message, or the connection lost.
+// error with its text (made printable), or the connection lost.
 RuntimeError connection_failure(wl_display* display);
+
+// After a call into libwayland that dispatched, with what it returned:
+// raises what a listener kept (kept_failure.h), then the connection's
+// failure where `result` is negative.
+void check_dispatch(wl_display* display, int result);
 
 } // namespace runtime

@@ -24,7 +24,7 @@ struct WaylandOutput {
 };
 
 // What the owner does as globals come and go. They run inside libwayland's
-// dispatch, where nothing may throw.
+// dispatch: what they throw is kept and raised after it (kept_failure.h).
 struct GlobalHooks {
     // A global not bound here, with the registry to bind it from.
     std::function<void(wl_registry* registry, std::uint32_t name, std::string_view interface, std::uint32_t version)>
@@ -43,7 +43,7 @@ public:
     WaylandGlobals& operator=(const WaylandGlobals&) = delete;
 
     // Waits for the compositor's first answer, the globals (no longer than
-    // await_first_answer() does). Raises the run-time error when it does
+    // await_answer() does). Raises the run-time error when it does
     // not answer or offers no wl_compositor of version 4 or no wl_shm.
     void receive();
 
@@ -53,8 +53,8 @@ public:
 
 private:
     static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                       std::uint32_t version);
-    static void global_remove(void* data, wl_registry* registry, std::uint32_t name);
+                       std::uint32_t version) noexcept;
+    static void global_remove(void* data, wl_registry* registry, std::uint32_t name) noexcept;
     static constexpr wl_registry_listener kRegistryListener = [] {
         wl_registry_listener l{};
         l.global = global;
@@ -63,13 +63,13 @@ private:
     }();
 
     static void output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                std::int32_t, const char*, const char*, std::int32_t) {}
+                                std::int32_t, const char*, const char*, std::int32_t) noexcept {}
     static void output_mode(void* data, wl_output* output, std::uint32_t flags, std::int32_t width,
-                            std::int32_t height, std::int32_t refresh);
-    static void output_done(void*, wl_output*) {}
-    static void output_scale(void* data, wl_output* output, std::int32_t factor);
-    static void output_name(void*, wl_output*, const char*) {}
-    static void output_description(void*, wl_output*, const char*) {}
+                            std::int32_t height, std::int32_t refresh) noexcept;
+    static void output_done(void*, wl_output*) noexcept {}
+    static void output_scale(void* data, wl_output* output, std::int32_t factor) noexcept;
+    static void output_name(void*, wl_output*, const char*) noexcept {}
+    static void output_description(void*, wl_output*, const char*) noexcept {}
     static constexpr wl_output_listener kOutputListener = [] {
         wl_output_listener l{};
         l.geometry = output_geometry;

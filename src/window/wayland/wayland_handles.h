@@ -1,6 +1,7 @@
 // Owning handles for the Wayland objects the window and the background keep:
-// each proxy is destroyed through its own request, in the order the members
-// are declared.
+// each proxy is destroyed through its own request, members in the reverse
+// of the order they are declared in, so an owner declares the connection
+// first and what is made from an object after the object.
 #pragma once
 
 #include <libdecor.h>
@@ -19,6 +20,7 @@ namespace runtime {
 // type calls each of them.
 struct WaylandDeleter {
     void operator()(wl_display* p) const { wl_display_disconnect(p); }
+    void operator()(wl_event_queue* p) const { wl_event_queue_destroy(p); }
     void operator()(wl_registry* p) const { wl_registry_destroy(p); }
     void operator()(wl_compositor* p) const { wl_compositor_destroy(p); }
     void operator()(wl_shm* p) const { wl_shm_destroy(p); }
@@ -54,6 +56,7 @@ struct WaylandDeleter {
 };
 
 using WlDisplay = std::unique_ptr<wl_display, WaylandDeleter>;
+using WlEventQueue = std::unique_ptr<wl_event_queue, WaylandDeleter>;
 using WlRegistry = std::unique_ptr<wl_registry, WaylandDeleter>;
 using WlCompositor = std::unique_ptr<wl_compositor, WaylandDeleter>;
 using WlShm = std::unique_ptr<wl_shm, WaylandDeleter>;

@@ -5,7 +5,8 @@
 // connection and to the event loop.
 //
 // Listeners run inside libwayland's dispatch: they bind what the registry
-// offers and note what the compositor says, and throw nothing. What it asks
+// offers and note what the compositor says; what one throws is kept and
+// raised once the dispatch returns (kept_failure.h). What the compositor asks
 // for (a buffer of a configure's size, a new scale, a commit) is done after
 // the dispatch returns, so that a configure is always answered by a buffer
 // of its size. libdecor's configure alone commits inside it, as libdecor
@@ -89,7 +90,7 @@ WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals
     // meanwhile ends the program at once.
     const QuitSignals::MayBlock may_block;
     m_globals.receive();
-    check(wl_display_roundtrip(m_display.get())); // what the outputs and seats say of themselves
+    await_answer(m_display.get()); // what the outputs and seats say of themselves
     m_toplevel = std::make_unique<DecoratedToplevel>(m_display.get(), fullscreen);
     m_presenter = std::make_unique<WindowPresenter>(m_globals.shm(), *m_toplevel);
     m_outputs.start();
@@ -120,9 +121,7 @@ void WaylandPlatform::removed(std::uint32_t name) {
     m_outputs.output_gone(name);
 }
 
-void WaylandPlatform::check(int result) {
-    if (result < 0) throw connection_failure(m_display.get());
-}
+void WaylandPlatform::check(int result) { check_dispatch(m_display.get(), result); }
 
 void WaylandPlatform::create_window(const WindowSetup& setup) {
     // The setup's size is in pixels at dpi(): the window's, in surface
@@ -158,7 +157,12 @@ void WaylandPlatform::resize_picture(int width, int height) {
 
 void WaylandPlatform::show() {
     m_toplevel->map();
-    if (wl_display_flush(m_display.get()) < 0 && errno != EAGAIN) throw connection_failure(m_display.get());
+    // A round trip once the compositor has the map: one that stops
+    // answering before the window is shown is given up, as at the start.
+    // What came meanwhile (the first configure, where it came first) is
+    // left to the loop's first dispatch, which asks for a buffer of its size.
+    const QuitSignals::MayBlock may_block;
+    await_answer(m_display.get(), Dispatch::kLeaveToTheLoop);
 }
 
 void WaylandPlatform::run(EventLoop& loop) {

@@ -1,6 +1,7 @@
 #include "window/wayland/wayland_seat.h"
 
 #include "form/form_runtime.h"
+#include "window/wayland/kept_failure.h"
 
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -37,7 +38,7 @@ std::vector<PointerPress> WaylandSeat::take_presses() {
     return presses;
 }
 
-void WaylandSeat::capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+void WaylandSeat::capabilities(void* data, wl_seat* seat, std::uint32_t caps) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     const bool pointer = caps & WL_SEAT_CAPABILITY_POINTER, keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
     if (pointer && !self->m_pointer) {
@@ -57,7 +58,8 @@ void WaylandSeat::capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
     }
 }
 
-void WaylandSeat::enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+void WaylandSeat::enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                        wl_fixed_t y) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     // The decorations are surfaces of their own, which libdecor serves.
     self->m_on_surface = surface && surface == self->m_surface;
@@ -65,31 +67,35 @@ void WaylandSeat::enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surf
     self->m_y = wl_fixed_to_double(y);
 }
 
-void WaylandSeat::leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+void WaylandSeat::leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) noexcept {
     static_cast<WaylandSeat*>(data)->m_on_surface = false;
 }
 
-void WaylandSeat::motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+void WaylandSeat::motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     self->m_x = wl_fixed_to_double(x);
     self->m_y = wl_fixed_to_double(y);
 }
 
 void WaylandSeat::button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
-                         std::uint32_t state) {
+                         std::uint32_t state) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     const std::int16_t code = button_code(button);
     if (!self->m_on_surface || state != WL_POINTER_BUTTON_STATE_PRESSED || code == 0) return;
-    self->m_presses.push_back({code, self->shift_state(), self->m_x, self->m_y});
+    kept([&] { self->m_presses.push_back({code, self->shift_state(), self->m_x, self->m_y}); });
 }
 
-void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && self->m_xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            XkbKeymap keymap(xkb_keymap_new_from_string(self->m_xkb.get(), static_cast<const char*>(text),
-                                                        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+            // By its length, without the NUL it should end with: a keymap
+            // that lacks it is not read past its end.
+            const char* chars = static_cast<const char*>(text);
+            const std::size_t length = size > 0 && chars[size - 1] == '\0' ? size - 1 : size;
+            XkbKeymap keymap(xkb_keymap_new_from_buffer(self->m_xkb.get(), chars, length, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
             munmap(text, size);
             if (keymap) {
                 self->m_state.reset(xkb_state_new(keymap.get()));
@@ -101,7 +107,7 @@ void WaylandSeat::keymap(void* data, wl_keyboard*, std::uint32_t format, std::in
 }
 
 void WaylandSeat::modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                            std::uint32_t locked, std::uint32_t group) {
+                            std::uint32_t locked, std::uint32_t group) noexcept {
     auto* self = static_cast<WaylandSeat*>(data);
     if (self->m_state) xkb_state_update_mask(self->m_state.get(), depressed, latched, locked, 0, 0, group);
 }

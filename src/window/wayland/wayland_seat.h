@@ -2,8 +2,9 @@
 // presses of the three buttons on the window's surface, with the shift
 // state the keyboard's modifiers give (through xkbcommon).
 //
-// Listeners run inside libwayland's dispatch, where nothing may throw or
-// call back into the program: presses are queued there and taken after.
+// Listeners run inside libwayland's dispatch, where nothing may throw
+// (kept_failure.h) or call back into the program: presses are queued there
+// and taken after.
 #pragma once
 
 #include "window/wayland/wayland_handles.h"
@@ -31,8 +32,8 @@ public:
     std::vector<PointerPress> take_presses();
 
 private:
-    static void capabilities(void* data, wl_seat* seat, std::uint32_t caps);
-    static void seat_name(void*, wl_seat*, const char*) {}
+    static void capabilities(void* data, wl_seat* seat, std::uint32_t caps) noexcept;
+    static void seat_name(void*, wl_seat*, const char*) noexcept {}
     static constexpr wl_seat_listener kSeatListener = [] {
         wl_seat_listener l{};
         l.capabilities = capabilities;
@@ -40,17 +41,18 @@ private:
         return l;
     }();
 
-    static void enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
-    static void leave(void* data, wl_pointer*, std::uint32_t, wl_surface*);
-    static void motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y);
+    static void enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                      wl_fixed_t y) noexcept;
+    static void leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) noexcept;
+    static void motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) noexcept;
     static void button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
-                       std::uint32_t state);
-    static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
-    static void frame(void*, wl_pointer*) {}
-    static void axis_source(void*, wl_pointer*, std::uint32_t) {}
-    static void axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
-    static void axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
-    static void axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+                       std::uint32_t state) noexcept;
+    static void axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) noexcept {}
+    static void frame(void*, wl_pointer*) noexcept {}
+    static void axis_source(void*, wl_pointer*, std::uint32_t) noexcept {}
+    static void axis_stop(void*, wl_pointer*, std::uint32_t, std::uint32_t) noexcept {}
+    static void axis_discrete(void*, wl_pointer*, std::uint32_t, std::int32_t) noexcept {}
+    static void axis_value120(void*, wl_pointer*, std::uint32_t, std::int32_t) noexcept {}
     static constexpr wl_pointer_listener kPointerListener = [] {
         wl_pointer_listener l{};
         l.enter = enter;
@@ -66,13 +68,13 @@ private:
         return l;
     }();
 
-    static void keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size);
-    static void key_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
-    static void key_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
-    static void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
+    static void keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) noexcept;
+    static void key_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) noexcept {}
+    static void key_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) noexcept {}
+    static void key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) noexcept {}
     static void modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
-                          std::uint32_t locked, std::uint32_t group);
-    static void repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
+                          std::uint32_t locked, std::uint32_t group) noexcept;
+    static void repeat_info(void*, wl_keyboard*, std::int32_t, std::int32_t) noexcept {}
     static constexpr wl_keyboard_listener kKeyboardListener = [] {
         wl_keyboard_listener l{};
         l.keymap = keymap;

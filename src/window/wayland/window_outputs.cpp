@@ -1,5 +1,7 @@
 #include "window/wayland/window_outputs.h"
 
+#include "window/wayland/kept_failure.h"
+
 #include <algorithm>
 
 namespace runtime {
@@ -47,15 +49,15 @@ void WindowOutputs::forget_surface() {
     m_viewport.reset();
 }
 
-void WindowOutputs::surface_enter(void* data, wl_surface*, wl_output* output) {
+void WindowOutputs::surface_enter(void* data, wl_surface*, wl_output* output) noexcept {
     auto* self = static_cast<WindowOutputs*>(data);
     const auto& outputs = self->m_globals.outputs();
     const bool known = std::any_of(outputs.begin(), outputs.end(), [&](const auto& o) { return o->output.get() == output; });
     if (known && std::find(self->m_entered.begin(), self->m_entered.end(), output) == self->m_entered.end())
-        self->m_entered.push_back(output);
+        kept([&] { self->m_entered.push_back(output); });
 }
 
-void WindowOutputs::surface_leave(void* data, wl_surface*, wl_output* output) {
+void WindowOutputs::surface_leave(void* data, wl_surface*, wl_output* output) noexcept {
     std::erase(static_cast<WindowOutputs*>(data)->m_entered, output);
 }
 

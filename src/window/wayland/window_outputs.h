@@ -4,6 +4,7 @@
 // fractional scale, shown through a viewport.
 #pragma once
 
+#include "window/wayland/compositor_limits.h"
 #include "window/wayland/wayland_globals.h"
 #include "window/wayland/wayland_handles.h"
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace runtime {
-
-// Fractional scales come in 120ths.
-constexpr int kScaleUnit = 120;
 
 class WindowOutputs {
 public:
@@ -47,14 +45,12 @@ public:
 
     // The scale the picture is drawn at, in 120ths.
     [[nodiscard]] int scale120() const { return m_scale120; }
-    [[nodiscard]] int to_pixels(double length) const {
-        return static_cast<int>(length * m_scale120 / kScaleUnit + 0.5);
-    }
+    [[nodiscard]] int to_pixels(double length) const { return surface_to_pixels(length, m_scale120); }
     [[nodiscard]] std::chrono::nanoseconds frame_interval() const;
 
 private:
-    static void surface_enter(void* data, wl_surface*, wl_output* output);
-    static void surface_leave(void* data, wl_surface*, wl_output* output);
+    static void surface_enter(void* data, wl_surface*, wl_output* output) noexcept;
+    static void surface_leave(void* data, wl_surface*, wl_output* output) noexcept;
     static constexpr wl_surface_listener kSurfaceListener = [] {
         wl_surface_listener l{};
         l.enter = surface_enter;
@@ -62,8 +58,8 @@ private:
         return l;
     }();
 
-    static void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
-        static_cast<WindowOutputs*>(data)->m_preferred120 = static_cast<int>(scale);
+    static void preferred_scale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) noexcept {
+        static_cast<WindowOutputs*>(data)->m_preferred120 = clamped_scale120(scale);
     }
     static constexpr wp_fractional_scale_v1_listener kFractionalListener = [] {
         wp_fractional_scale_v1_listener l{};

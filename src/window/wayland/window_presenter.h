@@ -56,7 +56,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    static void frame_done(void* data, wl_callback*, std::uint32_t) {
+    static void frame_done(void* data, wl_callback*, std::uint32_t) noexcept {
         auto* self = static_cast<WindowPresenter*>(data);
         if (self->m_timing_frames) self->m_frame_took = Clock::now() - self->m_frame_asked;
         self->m_frame_callback.reset();

@@ -6,7 +6,12 @@
 // others on every workspace, listed in no taskbar or pager, covering the
 // screen, and with an empty input shape, so that clicks and the pointer
 // reach the root and the window manager's desktop menus as they would
-// without it.
+// without it. Some window managers (openbox, fluxbox, icewm, xfwm4) put a
+// frame even round a desktop window, and the frame would take those clicks:
+// it is given the empty input shape too.
+//
+// (An override-redirect window, which no window manager frames, is no
+// answer: metacity's compositing paints it over every managed window.)
 #pragma once
 
 #include "window/x11/x11_connection.h"
@@ -30,12 +35,16 @@ struct DesktopWindowSetup {
 };
 
 // Makes the window, not mapped yet, and lets input pass through it where
-// the server can (XFixes 2 and SHAPE). Its button presses are asked for
-// where they land: on the root when they pass through, unless the window
-// manager already takes them there (then the right-click is the window
-// manager's and we go on without it). Waits for answers.
+// the server can (XFixes 2 and SHAPE). No presses are asked for: they are
+// the desktop's. Waits for answers.
 xcb_window_t make_desktop_window(xcb_connection_t* c, const xcb_screen_t& screen, const Atoms& atoms,
                                  const ChosenVisual& visual, const DesktopWindowSetup& setup);
+
+// A frame that a window manager put round the window lets input pass
+// through it too. True when `event` is about the window's parent; waits for
+// answers then.
+bool follow_desktop_frame(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
+                          const xcb_generic_event_t& event);
 
 // Maps the window below every other; a window manager keeps it there by its
 // type from then on.

@@ -48,6 +48,12 @@ LentWindow borrow_window(xcb_connection_t* c, xcb_screen_t* screen, const Window
 
     const std::uint32_t events =
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    if (target.background()) {
+        // Its presses would not reach the form. Asked for on the root, they
+        // would keep a window manager that comes later from taking them.
+        xcb_change_window_attributes(c, lent.window, XCB_CW_EVENT_MASK, &events);
+        return lent;
+    }
     // Only one client may hear a window's button presses, and the one that
     // made it, or the window manager on the root, often does: then the
     // right-click is theirs and we go on without it.

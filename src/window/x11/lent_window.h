@@ -23,7 +23,7 @@ struct LentWindow {
 };
 
 // Takes on the window `target` names, or the root of `screen`, and asks for
-// its events. Raises the run-time error when there is no such window or it
+// its events, its presses only where it is no background. Raises the run-time error when there is no such window or it
 // cannot be drawn in. Waits for answers.
 LentWindow borrow_window(xcb_connection_t* c, xcb_screen_t* screen, const WindowTarget& target);
 

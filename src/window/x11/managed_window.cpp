@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace runtime {
@@ -33,10 +34,7 @@ xcb_window_t ManagedWindow::create(const WindowSetup& setup, const ChosenVisual&
         set_property(XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::char_traits<char>::length(host), host);
     const std::span<const std::uint32_t> icon = window_icon();
     set_property(m_atoms.net_wm_icon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
-    // WM_HINTS: input (the window takes the focus when clicked), initial
-    // state normal.
-    const std::uint32_t hints[9] = {1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
-    set_property(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    set_wm_hints(m_c, m_window, true, false);
     set_size_hints(false);
     return m_window;
 }
@@ -70,20 +68,27 @@ void ManagedWindow::cover_work_area() {
     set_size_hints(true);
 }
 
-void ManagedWindow::fit_frame_on_screen() {
-    // A window manager without EWMH (twm) put a frame round the window at
-    // the work area's corner: the frame's title pushes the window down and
-    // off the screen. One round trip finds where the window landed.
+std::optional<PixelRect> ManagedWindow::client_on_root() const {
+    // One round trip, however deep the window manager's frame nests it.
     const QuitSignals::MayBlock may_block;
     const XcbReply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
         m_c, xcb_translate_coordinates(m_c, m_window, m_screen.root, 0, 0), nullptr));
     const XcbReply<xcb_get_geometry_reply_t> size(
         xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, m_window), nullptr));
-    if (!at || !size) return;
+    if (!at || !size) return std::nullopt;
+    return PixelRect{at->dst_x, at->dst_y, size->width, size->height};
+}
+
+void ManagedWindow::fit_frame_on_screen() {
+    // A window manager without EWMH (twm) put a frame round the window at
+    // the work area's corner: the frame's title pushes the window down and
+    // off the screen.
+    const std::optional<PixelRect> client = client_on_root();
+    if (!client) return;
     const int right = m_wm.work_area.x + m_wm.work_area.w, bottom = m_wm.work_area.y + m_wm.work_area.h;
-    const int w = std::max(1, std::min<int>(size->width, right - at->dst_x));
-    const int h = std::max(1, std::min<int>(size->height, bottom - at->dst_y));
-    if (w == size->width && h == size->height) return;
+    const int w = std::max(1, std::min(client->w, right - client->x));
+    const int h = std::max(1, std::min(client->h, bottom - client->y));
+    if (w == client->w && h == client->h) return;
     const std::uint32_t fitted[2] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
     xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, fitted);
 }
@@ -101,17 +106,10 @@ bool ManagedWindow::wm_shows(int state) const {
 }
 
 void ManagedWindow::send_wm_state(bool add, const std::vector<xcb_atom_t>& states) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = m_window;
-    message.type = m_atoms.net_wm_state;
-    message.data.data32[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-    message.data.data32[1] = states.size() > 0 ? states[0] : 0;
-    message.data.data32[2] = states.size() > 1 ? states[1] : 0;
-    message.data.data32[3] = 1; // from an application
-    xcb_send_event(m_c, 0, m_screen.root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
+    constexpr std::uint32_t kRemove = 0, kAdd = 1, kFromApplication = 1;
+    ask_window_manager(m_c, m_screen.root, m_window, m_atoms.net_wm_state,
+                       {add ? kAdd : kRemove, states.size() > 0 ? states[0] : 0, states.size() > 1 ? states[1] : 0,
+                        kFromApplication, 0});
 }
 
 void ManagedWindow::set_state(int state) {
@@ -121,18 +119,10 @@ void ManagedWindow::set_state(int state) {
         // it, to the window manager there is and to one that comes later.
         set_property(m_atoms.net_wm_state, XCB_ATOM_ATOM, 32, states.size(), states.data());
         if (!states.empty() && !wm_shows(state)) cover_work_area();
-        const std::uint32_t hints[9] = {1 | 2, 1, state == kMinimised ? 3u : 1u, 0, 0, 0, 0, 0, 0};
-        set_property(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        set_wm_hints(m_c, m_window, true, state == kMinimised);
     } else if (state == kMinimised) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_window;
-        message.type = m_atoms.wm_change_state;
-        message.data.data32[0] = 3; // IconicState
-        xcb_send_event(m_c, 0, m_screen.root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&message));
+        constexpr std::uint32_t kIconicState = 3;
+        ask_window_manager(m_c, m_screen.root, m_window, m_atoms.wm_change_state, {kIconicState, 0, 0, 0, 0});
     } else if (wm_shows(state)) {
         if (m_fullscreen) send_wm_state(true, states);
         else send_wm_state(state == kMaximised, wm_states(kMaximised));
@@ -151,6 +141,10 @@ void ManagedWindow::map() {
 bool ManagedWindow::handle(const xcb_generic_event_t& event) {
     if (announces_window_manager(event, m_screen.root, m_atoms)) {
         m_wm_announced = true;
+        return true;
+    }
+    if (moves_work_area(event, m_screen.root, m_atoms)) {
+        m_work_area_moved = true;
         return true;
     }
     switch (event.response_type & 0x7F) {
@@ -188,21 +182,51 @@ bool ManagedWindow::take_state() {
 }
 
 void ManagedWindow::follow_window_manager() {
-    if (!m_wm_announced) return;
-    m_wm_announced = false;
-    // One round trip, once for each window manager that comes: it finds
-    // what the new one offers.
-    {
-        const QuitSignals::MayBlock may_block;
-        m_wm = WindowManagerQuery(m_c, m_screen, m_atoms).answer();
+    const auto now = std::chrono::steady_clock::now();
+    const bool arrived = std::exchange(m_wm_announced, false);
+    const bool moved = std::exchange(m_work_area_moved, false);
+    if (arrived || moved) {
+        // One round trip, once for each window manager that comes and each
+        // change of the work area: it finds what the window manager offers
+        // now.
+        {
+            const QuitSignals::MayBlock may_block;
+            m_wm = WindowManagerQuery(m_c, m_screen, m_atoms).answer();
+        }
+        check_connection(m_c);
     }
-    check_connection(m_c);
-    // It takes the window on with the state its property asks for; one
-    // that already has it is asked again.
+    if (moved) m_fit_looked_at = now + kWorkAreaSettles;
     const std::vector<xcb_atom_t> states = wm_states(m_state);
-    if (states.empty() || !wm_shows(m_state)) return;
-    set_property(m_atoms.net_wm_state, XCB_ATOM_ATOM, 32, states.size(), states.data());
-    send_wm_state(true, states);
+    if (states.empty()) return;
+    if (!wm_shows(m_state)) {
+        if (moved) cover_work_area();
+        return;
+    }
+    if (arrived) {
+        // It takes the window on with the state its property asks for; one
+        // that already has it is asked again.
+        set_property(m_atoms.net_wm_state, XCB_ATOM_ATOM, 32, states.size(), states.data());
+        send_wm_state(true, states);
+    }
+    if (m_fit_looked_at && now >= *m_fit_looked_at) {
+        m_fit_looked_at.reset();
+        fit_work_area();
+    }
+}
+
+void ManagedWindow::fit_work_area() {
+    // Most window managers fit a maximised window to a work area that
+    // changes; one that does not (icewm, whose panel comes just after it
+    // maximised the window) is asked to maximise it again.
+    if (m_fullscreen || m_state != kMaximised) return;
+    const std::optional<PixelRect> client = client_on_root();
+    const PixelRect& area = m_wm.work_area;
+    if (!client || (client->x >= area.x && client->y >= area.y && client->x + client->w <= area.x + area.w &&
+                    client->y + client->h <= area.y + area.h))
+        return;
+    const std::vector<xcb_atom_t> maximised = wm_states(kMaximised);
+    send_wm_state(false, maximised);
+    send_wm_state(true, maximised);
 }
 
 } // namespace runtime

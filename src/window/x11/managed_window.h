@@ -4,10 +4,13 @@
 // the window manager does not do it the EWMH way: it covers the work area
 // (or the screen), and fits itself on the screen once a frame that knows
 // no EWMH (twm's) has pushed it down. A window manager that comes later is
-// asked for the state again. Minimised, a window manager may leave the
-// window mapped (mutter, for its thumbnails): _NET_WM_STATE_HIDDEN says so.
+// asked for the state again, and a work area that changes (a panel that
+// comes after the window was maximised) is followed. Minimised, a window
+// manager may leave the window mapped (mutter, for its thumbnails):
+// _NET_WM_STATE_HIDDEN says so.
 #pragma once
 
+#include "draw/damage.h"
 #include "form/form_runtime.h"
 #include "window/platform.h"
 #include "window/x11/window_manager.h"
@@ -16,6 +19,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,11 +44,13 @@ public:
     void map();
 
     // What the server sends that concerns the window manager: a window
-    // manager announcing itself on the root, a frame put round the window,
-    // a change of _NET_WM_STATE. False for other events.
+    // manager announcing itself on the root, a change of the work area, a
+    // frame put round the window, a change of _NET_WM_STATE. False for
+    // other events.
     bool handle(const xcb_generic_event_t& event);
     // After the events: takes the reply about _NET_WM_STATE if it has come
-    // (true then), and takes on a window manager that has arrived.
+    // (true then), and takes on a window manager that has arrived or a work
+    // area that has changed. Called after each wait of the loop.
     bool take_state();
     void follow_window_manager();
     // True while the window manager keeps the window minimised yet mapped.
@@ -56,7 +62,9 @@ private:
     [[nodiscard]] std::vector<xcb_atom_t> wm_states(int state) const;
     [[nodiscard]] bool wm_shows(int state) const;
     void cover_work_area();
+    [[nodiscard]] std::optional<PixelRect> client_on_root() const;
     void fit_frame_on_screen();
+    void fit_work_area();
     void send_wm_state(bool add, const std::vector<xcb_atom_t>& states);
     void ask_wm_state();
 
@@ -67,7 +75,14 @@ private:
     // What the window manager does the EWMH way; what it does not, the
     // window does itself: it covers the work area, or the screen.
     WindowManager m_wm;
-    bool m_wm_announced = false; // since the last look at the root
+    // Since the last look at the root.
+    bool m_wm_announced = false, m_work_area_moved = false;
+    // When to look whether the window manager fitted the window to a work
+    // area that changed: it does so at once, if it does. Before then a look
+    // would find it still being fitted, and the window would be maximised
+    // twice in a row for nothing (openbox, fluxbox).
+    static constexpr auto kWorkAreaSettles = std::chrono::milliseconds(300);
+    std::optional<std::chrono::steady_clock::time_point> m_fit_looked_at;
     xcb_window_t m_window = 0;
     int m_state = kNormal;
     bool m_shown = false, m_hidden = false;

@@ -48,13 +48,27 @@ void watch_for_window_managers(xcb_connection_t* c, xcb_window_t root) {
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &events);
 }
 
-bool announces_window_manager(const xcb_generic_event_t& event, xcb_window_t root, const Atoms& atoms) {
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+namespace {
+
+const xcb_property_notify_event_t* root_property(const xcb_generic_event_t& event, xcb_window_t root) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return nullptr;
     const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return property.window == root ? &property : nullptr;
+}
+
+} // namespace
+
+bool announces_window_manager(const xcb_generic_event_t& event, xcb_window_t root, const Atoms& atoms) {
+    const xcb_property_notify_event_t* property = root_property(event, root);
     // A window manager names its check window first and lists what it
     // supports after: each is a reason to look again.
-    return property.window == root && property.state == XCB_PROPERTY_NEW_VALUE &&
-           (property.atom == atoms.net_supporting_wm_check || property.atom == atoms.net_supported);
+    return property && property->state == XCB_PROPERTY_NEW_VALUE &&
+           (property->atom == atoms.net_supporting_wm_check || property->atom == atoms.net_supported);
+}
+
+bool moves_work_area(const xcb_generic_event_t& event, xcb_window_t root, const Atoms& atoms) {
+    const xcb_property_notify_event_t* property = root_property(event, root);
+    return property && property->atom == atoms.net_workarea;
 }
 
 } // namespace runtime

@@ -3,7 +3,7 @@
 // area it leaves free. Desktop sessions start programs and window managers
 // in either order, and a window manager may be replaced while we run: the
 // root's properties say when one arrives, and the window's state is then
-// asked for again.
+// asked for again. The work area changes too, when a panel comes or goes.
 #pragma once
 
 #include "draw/damage.h"
@@ -34,10 +34,14 @@ private:
 };
 
 // Asks to hear of changes to the root's properties, where a window manager
-// announces itself (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED).
+// announces itself (_NET_SUPPORTING_WM_CHECK, _NET_SUPPORTED) and says what
+// is left free of panels (_NET_WORKAREA).
 void watch_for_window_managers(xcb_connection_t* c, xcb_window_t root);
 
 // Whether `event` is one of those announcements.
 bool announces_window_manager(const xcb_generic_event_t& event, xcb_window_t root, const Atoms& atoms);
+
+// Whether `event` says the work area changed.
+bool moves_work_area(const xcb_generic_event_t& event, xcb_window_t root, const Atoms& atoms);
 
 } // namespace runtime

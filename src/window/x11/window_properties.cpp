@@ -37,4 +37,24 @@ void set_client_properties(xcb_connection_t* c, xcb_window_t window, const Atoms
     set_property(c, window, atoms.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
 }
 
+void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool takes_focus, bool iconic) {
+    constexpr std::uint32_t kInputHint = 1, kStateHint = 2, kNormalState = 1, kIconicState = 3;
+    const std::uint32_t hints[9] = {kInputHint | kStateHint, takes_focus ? 1u : 0u,
+                                    iconic ? kIconicState : kNormalState};
+    set_property(c, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(hints), hints);
+}
+
+void ask_window_manager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                        const std::array<std::uint32_t, 5>& data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (std::size_t i = 0; i < data.size(); ++i) message.data.data32[i] = data[i];
+    // Where the window manager listens: the root's redirected substructure.
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
 } // namespace runtime

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,5 +32,14 @@ void set_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
 // (WM_DELETE_WINDOW) and the process behind it.
 void set_client_properties(xcb_connection_t* c, xcb_window_t window, const Atoms& atoms, std::string_view caption,
                            std::string_view app_id);
+
+// WM_HINTS: whether the window takes the focus when clicked, and whether it
+// first appears minimised (`iconic`) or normally.
+void set_wm_hints(xcb_connection_t* c, xcb_window_t window, bool takes_focus, bool iconic);
+
+// Asks the window manager for something about `window` (ICCCM and EWMH
+// client messages): a message of `type` with 32-bit `data`, sent to `root`.
+void ask_window_manager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                        const std::array<std::uint32_t, 5>& data);
 
 } // namespace runtime

@@ -62,6 +62,45 @@ private:
     int m_saved = -1, m_read = -1;
 };
 
+// Each atom by its name and the member it goes in: a member left out or
+// named twice fails to compile.
+struct AtomName {
+    std::string_view name;
+    xcb_atom_t Atoms::*member;
+};
+constexpr AtomName kAtomNames[] = {
+    {"WM_PROTOCOLS", &Atoms::wm_protocols},
+    {"WM_DELETE_WINDOW", &Atoms::wm_delete_window},
+    {"WM_CHANGE_STATE", &Atoms::wm_change_state},
+    {"UTF8_STRING", &Atoms::utf8_string},
+    {"_NET_WM_NAME", &Atoms::net_wm_name},
+    {"_NET_WM_ICON", &Atoms::net_wm_icon},
+    {"_NET_WM_PID", &Atoms::net_wm_pid},
+    {"_NET_WM_STATE", &Atoms::net_wm_state},
+    {"_NET_WM_STATE_MAXIMIZED_VERT", &Atoms::net_wm_state_maximized_vert},
+    {"_NET_WM_STATE_MAXIMIZED_HORZ", &Atoms::net_wm_state_maximized_horz},
+    {"_NET_WM_STATE_HIDDEN", &Atoms::net_wm_state_hidden},
+    {"_NET_WM_STATE_FULLSCREEN", &Atoms::net_wm_state_fullscreen},
+    {"_NET_WM_STATE_BELOW", &Atoms::net_wm_state_below},
+    {"_NET_WM_STATE_STICKY", &Atoms::net_wm_state_sticky},
+    {"_NET_WM_STATE_SKIP_TASKBAR", &Atoms::net_wm_state_skip_taskbar},
+    {"_NET_WM_STATE_SKIP_PAGER", &Atoms::net_wm_state_skip_pager},
+    {"_NET_WM_DESKTOP", &Atoms::net_wm_desktop},
+    {"_NET_SUPPORTED", &Atoms::net_supported},
+    {"_NET_SUPPORTING_WM_CHECK", &Atoms::net_supporting_wm_check},
+    {"_NET_WORKAREA", &Atoms::net_workarea},
+    {"_NET_WM_WINDOW_TYPE", &Atoms::net_wm_window_type},
+    {"_NET_WM_WINDOW_TYPE_DESKTOP", &Atoms::net_wm_window_type_desktop},
+};
+
+constexpr bool every_member_once() {
+    for (std::size_t i = 0; i < std::size(kAtomNames); ++i)
+        for (std::size_t j = i + 1; j < std::size(kAtomNames); ++j)
+            if (kAtomNames[i].member == kAtomNames[j].member) return false;
+    return std::size(kAtomNames) * sizeof(xcb_atom_t) == sizeof(Atoms);
+}
+static_assert(every_member_once(), "each member of Atoms is interned by exactly one name");
+
 std::string connection_failure(int code, const std::string& display, const std::string& server_said, int error) {
     const std::string name = "X display " + display;
     switch (code) {
@@ -78,9 +117,14 @@ std::string connection_failure(int code, const std::string& display, const std::
 
 } // namespace
 
-XcbConnection connect_to_display(int& screen) {
+std::string display_name() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) throw RuntimeError("open display", "no display: DISPLAY is not set");
+    return display ? display : "";
+}
+
+XcbConnection connect_to_display(int& screen) {
+    const std::string display = display_name();
+    if (display.empty()) throw RuntimeError("open display", "no display: DISPLAY is not set");
     StderrCapture capture;
     errno = 0;
     XcbConnection c(xcb_connect(nullptr, &screen));
@@ -122,23 +166,17 @@ bool server_reads(xcb_connection_t* c) {
 }
 
 Atoms intern_atoms(xcb_connection_t* c) {
-    static constexpr std::array<std::string_view, 15> kNames = {
-        "WM_PROTOCOLS",          "WM_DELETE_WINDOW",         "WM_CHANGE_STATE",
-        "UTF8_STRING",           "_NET_WM_NAME",             "_NET_WM_ICON",
-        "_NET_WM_PID",           "_NET_WM_STATE",            "_NET_WM_STATE_MAXIMIZED_VERT",
-        "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN", "_NET_SUPPORTED",
-        "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA", "_NET_WM_STATE_FULLSCREEN"};
-    std::array<xcb_intern_atom_cookie_t, kNames.size()> cookies;
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(kNames[i].size()), kNames[i].data());
-    std::array<xcb_atom_t, kNames.size()> atoms{};
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
+    std::array<xcb_intern_atom_cookie_t, std::size(kAtomNames)> cookies;
+    for (std::size_t i = 0; i < cookies.size(); ++i)
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(kAtomNames[i].name.size()),
+                                     kAtomNames[i].name.data());
+    Atoms atoms{};
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
         const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
         if (!reply) throw connection_broken(c);
-        atoms[i] = reply->atom;
+        atoms.*kAtomNames[i].member = reply->atom;
     }
-    return {atoms[0], atoms[1], atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
-            atoms[7], atoms[8], atoms[9], atoms[10], atoms[11], atoms[12], atoms[13], atoms[14]};
+    return atoms;
 }
 
 std::string describe_x_error(const xcb_generic_error_t& error) {

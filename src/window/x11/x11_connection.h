@@ -25,6 +25,9 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+// What DISPLAY names; empty when it is not set.
+std::string display_name();
+
 // Connects to the display that DISPLAY names. `screen` receives the screen
 // it names (":0.1" is screen 1). Raises the run-time error with the reason
 // when no connection is made; what the server says when it refuses us is
@@ -48,10 +51,14 @@ bool server_reads(xcb_connection_t* c);
 // write's overhead in it too. The connection asks for a large buffer.
 std::uint64_t socket_room(xcb_connection_t* c);
 
+// The atoms the window needs, each interned by the name the table in
+// x11_connection.cpp gives it.
 struct Atoms {
     xcb_atom_t wm_protocols, wm_delete_window, wm_change_state, utf8_string, net_wm_name, net_wm_icon,
         net_wm_pid, net_wm_state, net_wm_state_maximized_vert, net_wm_state_maximized_horz,
-        net_wm_state_hidden, net_supported, net_supporting_wm_check, net_workarea, net_wm_state_fullscreen;
+        net_wm_state_hidden, net_wm_state_fullscreen, net_wm_state_below, net_wm_state_sticky,
+        net_wm_state_skip_taskbar, net_wm_state_skip_pager, net_wm_desktop, net_supported, net_supporting_wm_check,
+        net_workarea, net_wm_window_type, net_wm_window_type_desktop;
 };
 
 // Sends the requests for every atom at once, then collects the answers: one

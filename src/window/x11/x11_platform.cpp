@@ -19,6 +19,7 @@
 #include "window/x11/lent_window.h"
 #include "window/x11/managed_window.h"
 #include "window/x11/pixel_format.h"
+#include "window/x11/server_deadline.h"
 #include "window/x11/server_offers.h"
 #include "window/x11/x11_connection.h"
 #include "window/x11/x11_input.h"
@@ -97,8 +98,9 @@ private:
 X11Platform::X11Platform(const WindowTarget& target, QuitSignals& quit_signals)
     : m_wait(quit_signals), m_target(target) {
     // Every request here waits for its answer: a quit signal meanwhile ends
-    // the program at once, even if the server has stopped answering.
+    // the program at once, and so does a server that does not answer.
     const QuitSignals::MayBlock may_block;
+    const ServerDeadline deadline(display_name());
     m_c = connect_to_display(m_screen_number);
     xcb_connection_t* c = m_c.get();
     m_screen = screen_of(c, m_screen_number);
@@ -132,7 +134,9 @@ void X11Platform::create_window(const WindowSetup& setup) {
         make_picture(setup.width, setup.height);
         return;
     }
-    const QuitSignals::MayBlock may_block; // every request here waits for its answer
+    // Every request here waits for its answer.
+    const QuitSignals::MayBlock may_block;
+    const ServerDeadline deadline(display_name());
     if (m_target.kind == WindowTarget::Kind::kRootWindow && compositing_manager_runs(m_c.get(), m_screen_number)) {
         make_desktop_window(setup);
         return;
@@ -161,7 +165,9 @@ void X11Platform::make_picture(int width, int height) {
     const std::uint32_t no_exposures = 0;
     xcb_create_gc(c, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
     {
-        const QuitSignals::MayBlock may_block; // the shared memory is attached with a round trip
+        // The shared memory is attached with a round trip.
+        const QuitSignals::MayBlock may_block;
+        const ServerDeadline deadline(display_name());
         m_presenter->set_picture(std::make_unique<X11Picture>(c, m_window, m_gc, m_format, m_screen->width_in_pixels,
                                                               m_screen->height_in_pixels, m_offers.shm));
     }
@@ -213,6 +219,7 @@ void X11Platform::fail_on_error(const xcb_generic_error_t& error, WindowEvents& 
 
 void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events) {
     if (m_managed && m_managed->handle(event)) return;
+    if (m_desktop && follow_desktop_frame(m_c.get(), m_screen->root, m_window, event)) return;
     if (m_presenter->completes_put(event)) return;
     if (deliver_input(event, m_offers.atoms, events)) return;
     switch (event.response_type & 0x7F) {
