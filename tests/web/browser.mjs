@@ -91,6 +91,16 @@ export async function startBrowser(pageFolder) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Waits until the page has shown `count` more frames: what a change asked
+// of it (a new size, a new pixel ratio) is on the canvas by then, however
+// slow the machine.
+export function frames(page, count = 3) {
+  return page.evaluate((count) => new Promise((resolve) => {
+    const next = () => (count-- > 0 ? requestAnimationFrame(next) : resolve());
+    next();
+  }), count);
+}
+
 // The ticks the page has counted, with the page's own clock in ms.
 export function ticksNow(page) {
   return page.evaluate(() => ({ ticks: window.rays.ticks(), at: performance.now() }));

@@ -13,7 +13,7 @@ try {
   console.log(`Skipped: ${error.message} (scripts/install-deps --test installs Chromium and puppeteer-core)`);
   process.exit(77);
 }
-const { startBrowser, sleep, ticksNow, setMinimised, canvasCounts } = browserModule;
+const { startBrowser, sleep, frames, ticksNow, setMinimised, canvasCounts } = browserModule;
 
 // The first phase's colours: light green, magenta and black.
 const kFirstPhase = { green: [0, 255, 0], magenta: [128, 0, 128], black: [0, 0, 0] };
@@ -172,17 +172,17 @@ const cases = {
   // rays drawn before are drawn again at the new resolution, twice as far
   // from the corner: where a ray lay at (x, y), one lies at (2x, 2y) after.
   async zoom(browser) {
-    const page = await browser.open({ width: 640, height: 400 });
+    const page = await browser.open({ width: 1280, height: 800 });
     await sleep(1000);
     await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
-      window.before = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+      window.before = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
     });
-    await page.setViewport({ width: 320, height: 200, deviceScaleFactor: 2 });
-    await sleep(200);
+    await page.setViewport({ width: 640, height: 400, deviceScaleFactor: 2 });
+    await frames(page);
     const result = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
-      const now = canvas.getContext('2d').getImageData(0, 0, 640, 400).data;
+      const now = canvas.getContext('2d').getImageData(0, 0, 1280, 800).data;
       const drawn = (data, width, x, y) => {
         const i = 4 * (y * width + x);
         return data[i] !== 240 || data[i + 1] !== 240 || data[i + 2] !== 240;
@@ -197,19 +197,19 @@ const cases = {
         return [[0, 255, 0], [128, 0, 128], [0, 0, 0]].some(([r, g, b]) => data[i] === r && data[i + 1] === g && data[i + 2] === b);
       };
       let rays = 0, followed = 0;
-      for (let y = 1; y < 199; ++y)
-        for (let x = 1; x < 319; ++x) {
+      for (let y = 1; y < 399; ++y)
+        for (let x = 1; x < 639; ++x) {
           // The middle of a ray: fully in its colour, and drawn all round.
-          if (!opaque(window.before, 320, x, y) || !around(1).every(([dx, dy]) => drawn(window.before, 320, x + dx, y + dy)))
+          if (!opaque(window.before, 640, x, y) || !around(1).every(([dx, dy]) => drawn(window.before, 640, x + dx, y + dy)))
             continue;
           ++rays;
           // Within two pixels of twice as far: the pen stays 5 pixels wide.
-          if (around(2).some(([dx, dy]) => drawn(now, 640, 2 * x + dx, 2 * y + dy))) ++followed;
+          if (around(2).some(([dx, dy]) => drawn(now, 1280, 2 * x + dx, 2 * y + dy))) ++followed;
         }
       return { rays, followed, size: [canvas.width, canvas.height], ratio: devicePixelRatio };
     });
-    assert.deepEqual([result.size, result.ratio], [[640, 400], 2]);
-    assert.ok(result.rays > 500, `${result.rays} pixels in the middle of rays before`);
+    assert.deepEqual([result.size, result.ratio], [[1280, 800], 2]);
+    assert.ok(result.rays > 2000, `${result.rays} pixels in the middle of rays before`);
     assert.ok(result.followed >= 0.98 * result.rays, `${result.followed} of ${result.rays} followed to twice as far`);
     await assertTicking(page);
     assert.deepEqual(page.errors, []);
@@ -225,9 +225,9 @@ const cases = {
       window.before = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     });
     await page.setViewport({ width: 400, height: 300 });
-    await sleep(300);
+    await frames(page);
     await page.setViewport({ width: 900, height: 700 });
-    await sleep(300);
+    await frames(page);
     const result = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
       const now = canvas.getContext('2d').getImageData(0, 0, 800, 600).data;

@@ -38,7 +38,7 @@ private:
 };
 
 struct Program {
-    runtime::WindowRuntime window{rays::Form1::kDescription, runtime::open_web_platform()};
+    runtime::WindowRuntime window{rays::Form1::kDescription, runtime::page_target(), runtime::open_web_platform()};
     rays::Form1 form{window};
     CountedForm counted{form};
 };

@@ -12,8 +12,8 @@
 //      it cannot; nothing blocks, the loop is turned from those callbacks
 //  [X] presenting: the damage of the turns between two frames, copied to
 //      the canvas in the frame, once
-//  [X] presses: left, middle and right with shift, control and alt; none in
-//      the background mode, where presses never end the program
+//  [X] presses: left, middle and right with shift, control and alt (on a
+//      background, index.html?background, the loop keeps them from the form)
 //  [X] a page the browser froze (the page lifecycle's freeze) is a stall
 //  [X] the end: no more callbacks, and the page says it ended
 //  [ ] window states: a page has none; the caption is the page's title and
@@ -44,7 +44,6 @@ constexpr const char* kCanvas = "#canvas";
 
 class WebPlatform final : public Platform {
 public:
-    WebPlatform() : m_background(rays_page_background()) {}
     ~WebPlatform() override { stop(); }
 
     double dpi() const override { return kDefaultDpi * m_canvas.ratio(); }
@@ -83,7 +82,6 @@ private:
     void end(const char* error);
     template <typename Handler> void guarded(Handler&& handler);
 
-    const bool m_background;
     EventLoop* m_loop = nullptr;
     bool m_ended = false;
     bool m_frozen = false; // since the last turn
@@ -137,7 +135,7 @@ void WebPlatform::run(EventLoop& loop) {
     m_loop = &loop;
     emscripten_set_visibilitychange_callback(this, false, visibility_changed);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, resized);
-    if (!m_background) emscripten_set_mousedown_callback(kCanvas, this, false, mouse_pressed);
+    emscripten_set_mousedown_callback(kCanvas, this, false, mouse_pressed);
     guarded([this] { turn(now(), Wake::kClock); });
 }
 
@@ -253,6 +251,10 @@ void WebPlatform::end(const char* error) {
 }
 
 } // namespace
+
+WindowTarget page_target() {
+    return {.kind = rays_page_background() ? WindowTarget::Kind::kRootWindow : WindowTarget::Kind::kOwnWindow};
+}
 
 std::unique_ptr<Platform> open_web_platform() { return std::make_unique<WebPlatform>(); }
 
