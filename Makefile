@@ -99,8 +99,8 @@ web-run: web
 test-web: deps
 	@$(call configure,$(WEB_BUILD),$(CMAKE_FLAGS) $(WEB_PARTS),emcmake)
 	@cmake --build $(WEB_BUILD) >$(WEB_BUILD)/build.log 2>&1 || { cat $(WEB_BUILD)/build.log; exit 1; }
-	@ctest --test-dir $(WEB_BUILD) --timeout 300 -O $(WEB_BUILD)/ctest.log >/dev/null \
-	  || { ctest --test-dir $(WEB_BUILD) --rerun-failed --output-on-failure; exit 1; }
+	@ctest --test-dir $(WEB_BUILD) --timeout 300 --output-on-failure -O $(WEB_BUILD)/ctest.log >/dev/null \
+	  || { cat $(WEB_BUILD)/ctest.log; exit 1; }
 	@scripts/no-skipped-tests $(WEB_BUILD)
 	@echo "web build: $$(grep -E 'tests passed' $(WEB_BUILD)/ctest.log)"
 

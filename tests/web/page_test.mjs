@@ -32,6 +32,9 @@ function assertEveryTick(before, after, lost = 0) {
 }
 
 async function assertTicking(page, ms = 500) {
+  // Script of the test's own may have held the page up: the ticks due
+  // meanwhile fire at the next frames, before the count starts.
+  await frames(page);
   const before = await ticksNow(page);
   await sleep(ms);
   assertEveryTick(before, await ticksNow(page));
