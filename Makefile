@@ -5,6 +5,9 @@ CMAKE_FLAGS ?= -DRAYS_WERROR=ON
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PLAIN_BUILD ?= build-plain
+# The web page, built with emscripten; `make web-run` serves it here.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8033
 # A sanitizer report ends the run, with a status no test expects of a child.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86 \
                 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87
@@ -14,18 +17,23 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:exitcode=86 \
 PARTS = -DBUILD_TESTING=OFF -DRAYS_BENCH=OFF -DRAYS_TICK_LOG=OFF
 DEPS_FLAGS =
 test test-asan test-fuzz test-plain: PARTS = -DBUILD_TESTING=ON -DRAYS_BENCH=ON -DRAYS_TICK_LOG=ON
-test test-asan test-fuzz test-plain: DEPS_FLAGS = --test
+test test-asan test-fuzz test-plain test-web: DEPS_FLAGS = --test
+# The page alone, or with its tests in WebAssembly and in a browser.
+WEB_PARTS = -DBUILD_TESTING=OFF -DRAYS_BENCH=OFF
+web web-run: DEPS_FLAGS = --web
+test-web: WEB_PARTS = -DBUILD_TESTING=ON -DRAYS_BENCH=ON
 
-.PHONY: run test test-asan test-fuzz test-plain test-debian13 build deps clean windows windows-x86_64 windows-i686 icon-tool test-windows test-windows-i686
+.PHONY: run test test-asan test-fuzz test-plain test-web test-debian13 build deps clean web web-run windows \
+        windows-x86_64 windows-i686 icon-tool test-windows test-windows-i686
 
 deps:
 	@scripts/install-deps $(DEPS_FLAGS)
 
-# Configures FOLDER with ARGS; the output is kept in FOLDER/configure.log,
+# Configures FOLDER with ARGS (through LAUNCHER, emcmake for the page); the output is kept in FOLDER/configure.log,
 # its warnings (a package not found, tests that will skip) are shown, and the
 # whole log when it fails. Ninja where the folder is new: a folder the
 # README's plain CMake line made first keeps its generator.
-configure = mkdir -p $(1) && CMAKE_GENERATOR=Ninja cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 \
+configure = mkdir -p $(1) && CMAKE_GENERATOR=Ninja $(3) cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 \
 	  || { cat $(1)/configure.log; exit 1; }; grep -A4 -E '^CMake Warning|will skip' $(1)/configure.log || true
 
 build: deps
@@ -35,11 +43,11 @@ build: deps
 run: build
 	$(BUILD)/rays
 
-# The sanitizer, fuzz, plain and Windows builds first, so that ctest's
-# summary closes the output. Everything the tests need is installed, so a skipped test is a
-# broken set-up: it fails the run, named with its reason.
+# The sanitizer, fuzz, plain, web and Windows builds first, so that ctest's
+# summary closes the output. Everything the tests need is installed, so a
+# skipped test is a broken set-up: it fails the run, named with its reason.
 test: build
-	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain test-windows
+	@$(MAKE) --no-print-directory test-asan test-fuzz test-plain test-web test-windows
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -O ctest.log
 	@scripts/no-skipped-tests $(BUILD)
 
@@ -75,6 +83,27 @@ test-plain: deps
 	@ctest --test-dir $(PLAIN_BUILD) --timeout 300 -LE 'e2e|soak|package' >$(PLAIN_BUILD)/ctest.log 2>&1 \
 	  || { ctest --test-dir $(PLAIN_BUILD) --rerun-failed --output-on-failure; exit 1; }
 	@echo "plain build: $$(grep -E 'tests passed' $(PLAIN_BUILD)/ctest.log)"
+
+# The page in $(WEB_BUILD)/page: index.html, its script and its wasm.
+web: deps
+	@$(call configure,$(WEB_BUILD),$(CMAKE_FLAGS) $(WEB_PARTS),emcmake)
+	@cmake --build $(WEB_BUILD) --target page
+	@echo "The page is in $(WEB_BUILD)/page"
+
+# Serves the page to this machine alone; Ctrl+C stops it.
+web-run: web
+	@echo "rays: open http://127.0.0.1:$(WEB_PORT)/ in a browser (Ctrl+C stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/page $(WEB_PORT)
+
+# The tests that need no window as WebAssembly under Node.js, and the page
+# in headless Chromium.
+test-web: deps
+	@$(call configure,$(WEB_BUILD),$(CMAKE_FLAGS) $(WEB_PARTS),emcmake)
+	@cmake --build $(WEB_BUILD) >$(WEB_BUILD)/build.log 2>&1 || { cat $(WEB_BUILD)/build.log; exit 1; }
+	@ctest --test-dir $(WEB_BUILD) --timeout 300 --output-on-failure -O $(WEB_BUILD)/ctest.log >/dev/null \
+	  || { cat $(WEB_BUILD)/ctest.log; exit 1; }
+	@scripts/no-skipped-tests $(WEB_BUILD)
+	@echo "web build: $$(grep -E 'tests passed' $(WEB_BUILD)/ctest.log)"
 
 # The Windows program, cross-compiled for both architectures: rays.exe,
 # rays.scr and the installer in $(WINDOWS_BUILD)/ARCH/bin. The icon is drawn
@@ -125,4 +154,4 @@ deb: deps
 	@scripts/build-deb $(BUILD)/deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PLAIN_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)

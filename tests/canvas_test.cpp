@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -176,6 +177,29 @@ TEST(CanvasLines, ClearRestoresTheBackground) {
     ASSERT_EQ(img.canvas.damage().size(), 1u);
     EXPECT_EQ(img.canvas.damage()[0].w, 200);
     EXPECT_EQ(img.canvas.damage()[0].h, 100);
+}
+
+// A web page's canvas takes red first in memory: the same rays, edges and
+// background, in that order, alpha opaque.
+TEST(CanvasLines, APictureInRgbaByteOrderHoldsTheSamePixelsRedFirst) {
+    Image words(160, 120);
+    std::vector<std::uint32_t> bytes(words.pixels.size());
+    runtime::Canvas canvas;
+    ASSERT_FALSE(canvas.attach(bytes.data(), 160, 120, 160 * 4, runtime::PixelOrder::kRgbaBytes).failed());
+    ASSERT_FALSE(canvas.clear().failed());
+    for (runtime::Canvas* c : {&words.canvas, &canvas}) {
+        ASSERT_FALSE(c->set_pen_width(5).failed());
+        ASSERT_FALSE(c->draw_line(kGiven, 100, 200, 2300, 1700, palette_colour(12)).failed());
+        ASSERT_FALSE(c->draw_line(kGiven, 2000, 100, 150, 1600, palette_colour(9)).failed());
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint32_t p = words.pixels[i];
+        const std::uint8_t expected[4] = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                          static_cast<std::uint8_t>(p), 0xFF};
+        std::uint8_t got[4];
+        std::memcpy(got, &bytes[i], 4);
+        ASSERT_TRUE(std::equal(got, got + 4, expected)) << "pixel " << i % 160 << ", " << i / 160;
+    }
 }
 
 TEST(CanvasLines, OptionalArgumentsFollowTheFlags) {

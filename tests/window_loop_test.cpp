@@ -43,7 +43,11 @@ struct World {
     Span hidden = {};
     Clock::duration frame_delay = {}; // after each picture sent; none asked for when zero
     std::vector<Press> presses = {};
-    Span stopped = {}; // SIGSTOP to SIGCONT
+    Span stopped = {}; // SIGSTOP to SIGCONT, or a browser's freeze to its resume
+    // A host that puts the wakes off on its own terms (a browser: a hidden
+    // tab's timers) and says when it had stopped the program (Wake::kResumed).
+    bool host_defers = false;
+    Span put_off = {}; // no wake comes in between
     Clock::duration slow_start = {}; // from the window's making to its first turn
     // From then on the resolution is doubled, and drawing the rays again at
     // it takes 200 ms.
@@ -84,6 +88,7 @@ public:
         m_redrawing = false;
         return m_now;
     }
+    bool late_wakes_are_stalls() const override { return !m_world.host_defers; }
     runtime::Picture picture() const override { return {m_pixels.data(), 64, 64, 64 * 4}; }
     bool visible() const override {
         // A frame awaited half a second means the window is unseen, as on Wayland.
@@ -109,9 +114,11 @@ private:
         if (m_awaiting) wake = std::min(wake, m_frame_comes);
         const Clock::duration before = since_start();
         m_now = std::max(wake, m_now) + 300us; // the wait overshoots, the dispatch takes a while
-        if (m_world.stopped.holds(since_start())) m_now = kMade + m_world.stopped.to + 1ms;
+        if (m_world.put_off.holds(since_start())) m_now = kMade + m_world.put_off.to + 1ms;
+        const bool stopped = m_world.stopped.holds(since_start());
+        if (stopped) m_now = kMade + m_world.stopped.to + 1ms;
         if (m_quit_at <= since_start()) return Wake::kQuit;
-        Wake woke = Wake::kClock;
+        Wake woke = stopped && m_world.host_defers ? Wake::kResumed : Wake::kClock;
         if (m_awaiting && m_now >= m_frame_comes) {
             m_awaiting = false;
             woke = Wake::kFrame;
@@ -296,6 +303,27 @@ TEST(WindowLoop, OnlyAStallDropsTicksAndThenWithoutABurst) {
         EXPECT_LE(run.fired[at[0] - 1].deadline, w.stopped.from + 510ms);
         EXPECT_GE(run.fired.back().deadline, w.settled);
     }
+}
+
+TEST(WindowLoop, AHostThatPutsWakesOffLosesNoTickAndWhatItStoppedIsAStall) {
+    const LoopRun put_off = run_through({.name = "hidden, the wakes put off from 1 to 3.5 s",
+                                         .hidden = {500ms, 4s},
+                                         .host_defers = true,
+                                         .put_off = {1s, 3500ms},
+                                         .length = 5s});
+    EXPECT_EQ(gaps(put_off.fired), std::vector<std::size_t>{});
+    EXPECT_TRUE(none_early(put_off.fired));
+    EXPECT_GE(put_off.fired.back().deadline, 4950ms);
+    EXPECT_GT(std::count(put_off.wakes.begin(), put_off.wakes.end(), Wake::kClock), 0);
+
+    const LoopRun frozen = run_through(
+        {.name = "frozen 1 to 3 s", .stopped = {1s, 3s}, .host_defers = true, .length = 5s, .settled = 4960ms});
+    const std::vector<std::size_t> at = gaps(frozen.fired);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_GT(frozen.fired[at[0]].deadline, 3s);
+    EXPECT_LT(frozen.fired[at[0]].deadline, 3s + 20ms);
+    EXPECT_GE(frozen.fired.back().deadline, 4960ms);
+    EXPECT_EQ(std::count(frozen.wakes.begin(), frozen.wakes.end(), Wake::kResumed), 1);
 }
 
 TEST(WindowLoop, TheProgramEndsOnARightPressAndOnAQuitThatLandsDuringATurn) {

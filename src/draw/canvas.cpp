@@ -19,13 +19,13 @@ bool valid_coordinate(float v) {
 
 Canvas::Canvas(double dpi) : m_twips_per_pixel(kTwipsPerInch / dpi) {}
 
-Status Canvas::attach(std::uint32_t* pixels, int width, int height, int stride) {
+Status Canvas::attach(std::uint32_t* pixels, int width, int height, int stride, PixelOrder order) {
     m_picture = {};
     m_damage.clear();
     if (!pixels) return Status::ok();
     if (width <= 0 || height <= 0 || stride < std::int64_t{width} * 4 || stride % 4 != 0)
         return Status::failure("bad pixel buffer");
-    m_picture = {pixels, width, height, stride};
+    m_picture = {pixels, width, height, stride, order};
     return Status::ok();
 }
 
@@ -69,7 +69,7 @@ Status Canvas::clear() {
 void Canvas::wipe() {
     for (int y = 0; y < m_picture.height; ++y) {
         std::uint32_t* first = m_picture.row(y);
-        std::fill(first, first + m_picture.width, kBackground | kOpaque);
+        std::fill(first, first + m_picture.width, in_order(kBackground, m_picture.order) | kOpaque);
     }
     m_damage.clear();
     m_damage.add({0, 0, m_picture.width, m_picture.height});

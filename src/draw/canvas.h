@@ -1,6 +1,7 @@
 // The drawing surface of a form: pen, fill and lines in twips, on 32-bit
 // pixels (0xXXRRGGBB, as cairo's RGB24, X11's 24-bit TrueColor and Wayland's
-// XRGB8888 lay them out).
+// XRGB8888 lay them out, or the bytes red, green, blue, alpha of a web
+// page's canvas: picture.h).
 //
 // The canvas draws into pixel memory it does not own: a window's surface, or
 // an image. It keeps its drawing state when given new pixels, records which
@@ -30,7 +31,7 @@ public:
 
     // Draws on `pixels` from now on. The memory must outlive the canvas or
     // the next attach(); stride is in bytes. Null pixels detach.
-    Status attach(std::uint32_t* pixels, int width, int height, int stride);
+    Status attach(std::uint32_t* pixels, int width, int height, int stride, PixelOrder order = PixelOrder::kXrgb);
 
     // At a resolution other than the one in use, the lines drawn since the
     // last clear are drawn again at their new size on a wiped picture: the

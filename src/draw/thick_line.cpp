@@ -308,7 +308,7 @@ void Stroke::draw() const {
 
 void draw_thick_line(const Picture& target, double x0, double y0, double x1, double y1, double width,
                      Colour colour, Damage& damage) {
-    Stroke(target, x0, y0, x1, y1, width, colour, damage).draw();
+    Stroke(target, x0, y0, x1, y1, width, in_order(colour, target.order), damage).draw();
 }
 
 } // namespace runtime

@@ -32,12 +32,12 @@ TickSchedule::Clock::time_point TickSchedule::plan(const Outlook& outlook) {
     return m_planned;
 }
 
-FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook) {
-    const bool stalled = m_timer.stalled(m_planned, now);
+FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook, bool may_stall) {
+    const bool stalled = may_stall && m_timer.stalled(m_planned, now);
     // A wake before its time, by input, or one that now finds the window
     // hidden, draws nothing: the ticks keep for the next.
     if (!stalled && now < draw_at(outlook)) return {};
-    const FixedRateTimer::DueTicks due = m_timer.take_due(m_planned, now);
+    const FixedRateTimer::DueTicks due = m_timer.take_due(stalled ? m_planned : now, now);
     if (due.count > 0) m_drawn = due.first + (due.count - 1) * m_timer.interval();
     // After a stall the grid starts again from the wake, as though a tick
     // had just been drawn.

@@ -14,7 +14,9 @@
 // Only a wake later than the plan made before the sleep, by more than the
 // timer's jitter allowance, is a stall (SIGSTOP, a machine that froze): the
 // ticks due by the plan fire, those missed since are dropped, and the grid
-// starts again from the wake, without a burst.
+// starts again from the wake, without a burst. Where the host puts wakes
+// off on its own terms (a browser slowing a hidden tab's timers), only a
+// wake after it says it had stopped the program can be one.
 //
 // The schedule never reads the clock: the loop passes in when it woke.
 #pragma once
@@ -59,8 +61,10 @@ public:
     // follows is judged against it.
     Clock::time_point plan(const Outlook& outlook);
     // After a wake at `now`, with the window as it is then: the ticks to
-    // fire now; none when they wait for a later wake.
-    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook);
+    // fire now; none when they wait for a later wake. A wake that cannot be
+    // a stall (`may_stall` false: the host put it off, the program ran on)
+    // fires every tick due by then, however late it came.
+    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook, bool may_stall = true);
 
 private:
     [[nodiscard]] Clock::time_point draw_at(const Outlook& outlook) const;

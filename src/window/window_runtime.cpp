@@ -32,7 +32,8 @@ Status WindowRuntime::set_window_state(int state) { return m_platform->set_windo
 
 void WindowRuntime::attach_canvas() {
     const Picture picture = m_platform->picture();
-    check(m_canvas.attach(picture.pixels, picture.width, picture.height, picture.stride), "window picture");
+    check(m_canvas.attach(picture.pixels, picture.width, picture.height, picture.stride, picture.order),
+          "window picture");
 }
 
 void WindowRuntime::picture_changed() {
@@ -119,7 +120,8 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
     m_was_visible = visible;
 
     FixedRateTimer::DueTicks due{};
-    if (m_description.timer_enabled) due = m_schedule.wake(now, outlook());
+    if (m_description.timer_enabled)
+        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls());
     if (due.count > 0) claim_picture();
     for (int i = 0; i < due.count && !ended(); ++i) m_form->timer_tick();
     if (ended()) return std::nullopt;

@@ -24,9 +24,15 @@ start_full_screen() {
 
 # A message box of the program, answered with Return.
 answer_box() {
-    local box
+    local box try
     box=$(wait_for_window rays)
-    xdotool windowfocus "$box" key Return
+    # Found by its name, the box may not be shown yet: the focus is refused
+    # (BadMatch) until it is.
+    for try in $(seq 50); do
+        xdotool windowfocus "$box" 2>/dev/null && { xdotool key Return; return; }
+        sleep 0.1
+    done
+    fail "the box $box never took the focus"
 }
 
 case $case_name in

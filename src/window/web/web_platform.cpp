@@ -1,0 +1,267 @@
+// The browser as the window system, through emscripten's html5.h and
+// page_library.js.
+//
+// Implemented:
+//  [X] the window: the canvas, filling the viewport at device pixels; the
+//      resolution is 96 dpi times devicePixelRatio
+//  [X] the kept picture at the largest size the page has had, never larger
+//      than the screen; a new size or pixel ratio (a zoom, another screen)
+//      is a picture_changed(), and the canvas draws the rays again at the
+//      new resolution
+//  [X] the wait: animation frames while the page can be seen, a timer while
+//      it cannot; nothing blocks, the loop is turned from those callbacks
+//  [X] presenting: the damage of the turns between two frames, copied to
+//      the canvas in the frame, once
+//  [X] presses: left, middle and right with shift, control and alt (on a
+//      background, index.html?background, the loop keeps them from the form)
+//  [X] a page the browser froze (the page lifecycle's freeze) is a stall
+//  [X] the end: no more callbacks, and the page says it ended
+//  [ ] window states: a page has none; the caption is the page's title and
+//      the icon its favicon, both in index.html
+#include "window/web/web_platform.h"
+
+#include "form/status.h"
+#include "form/units.h"
+#include "window/web/canvas_presenter.h"
+#include "window/web/page_canvas.h"
+#include "window/web/page_library.h"
+
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace runtime {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+class WebPlatform final : public Platform {
+public:
+    ~WebPlatform() override { stop(); }
+
+    double dpi() const override { return kDefaultDpi * m_canvas.ratio(); }
+    void create_window(const WindowSetup& setup) override;
+    Status set_window_state(int /*state*/) override { return Status::ok(); }
+    void show() override;
+    void run(EventLoop& loop) override;
+    Picture picture() const override { return m_canvas.picture(); }
+    bool visible() const override { return m_visible; }
+    std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
+    // The browser runs a hidden tab's timers once a second, or a minute, as
+    // it sees fit; only its freeze stops the page.
+    bool late_wakes_are_stalls() const override { return false; }
+    void present(const Damage& damage) override {
+        m_presenter.add(damage);
+        want_frame();
+    }
+    void present_all() override {
+        m_presenter.damage_all();
+        want_frame();
+    }
+
+private:
+    static EM_BOOL frame_came(double time, void* self);
+    static void timer_fired(void* self);
+    static EM_BOOL mouse_pressed(int type, const EmscriptenMouseEvent* event, void* self);
+    static EM_BOOL visibility_changed(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+    static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
+    static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
+
+    void follow_page();
+    void turn(LoopClock::time_point at, Wake woke);
+    void schedule(LoopClock::time_point next);
+    void want_frame();
+    void stop();
+    void end(const char* error);
+    template <typename Handler> void guarded(Handler&& handler);
+
+    EventLoop* m_loop = nullptr;
+    bool m_ended = false;
+    bool m_frozen = false; // since the last turn
+    bool m_visible = false;
+    PageCanvas m_canvas;
+    CanvasPresenter m_presenter;
+    LoopClock::time_point m_next{};      // when the loop asked to turn again
+    LoopClock::time_point m_last_turn{}; // when it last turned
+    long m_frame = 0; // the animation frame asked for, 0 when none is
+    long m_timer = 0; // the timeout set, 0 when none is
+};
+
+// A run-time error in a callback ends the program on the page: nothing
+// unwinds into the browser.
+template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
+    if (m_ended || !m_loop) return;
+    try {
+        handler();
+    } catch (const RuntimeError& error) {
+        end(error.what());
+    } catch (const std::bad_alloc&) {
+        end("out of memory");
+    } catch (const std::exception& error) {
+        end(error.what());
+    }
+}
+
+void WebPlatform::create_window(const WindowSetup& /*setup*/) {
+    // The page's canvas is the window, and it fills the viewport: the
+    // setup's size, the one to restore to, has no meaning here.
+    rays_page_watch(frozen, this);
+    m_visible = false;
+    follow_page();
+}
+
+// The canvas and the picture for the page as it is now; the loop hears of
+// a new picture or resolution.
+void WebPlatform::follow_page() {
+    const PageCanvas::Change change = m_canvas.follow();
+    if (change.canvas_resized || change.picture_changed) m_presenter.damage_all();
+    if (change.picture_changed && m_loop) m_loop->picture_changed();
+}
+
+void WebPlatform::show() {
+    EmscriptenVisibilityChangeEvent status{};
+    m_visible = emscripten_get_visibility_status(&status) != EMSCRIPTEN_RESULT_SUCCESS || !status.hidden;
+    m_presenter.damage_all();
+}
+
+void WebPlatform::run(EventLoop& loop) {
+    m_loop = &loop;
+    emscripten_set_visibilitychange_callback(this, false, visibility_changed);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, resized);
+    emscripten_set_mousedown_callback(kCanvas, this, false, mouse_pressed);
+    guarded([this] { turn(now(), Wake::kClock); });
+}
+
+// One turn of the loop at `at`, then the callback that brings the next.
+void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
+    // A freeze stops every callback; the first after it is late by the
+    // time frozen, and the loop drops the ticks missed meanwhile.
+    if (m_frozen) woke = Wake::kResumed;
+    m_frozen = false;
+    m_last_turn = at;
+    const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
+    if (!next) {
+        end(nullptr);
+        return;
+    }
+    schedule(*next);
+}
+
+void WebPlatform::schedule(LoopClock::time_point next) {
+    m_next = next;
+    if (m_timer) emscripten_clear_timeout(m_timer);
+    m_timer = 0;
+    if (m_visible) {
+        // While the page can be seen the turns come with the frames, which
+        // the browser gives at the display's rate.
+        if (next != LoopClock::time_point::max()) want_frame();
+        return;
+    }
+    if (next == LoopClock::time_point::max()) return;
+    const double ms = std::chrono::duration<double, std::milli>(next - now()).count();
+    m_timer = emscripten_set_timeout(timer_fired, std::max(0.0, ms), this);
+}
+
+void WebPlatform::want_frame() {
+    if (m_visible && !m_frame && !m_ended) m_frame = emscripten_request_animation_frame(frame_came, this);
+}
+
+EM_BOOL WebPlatform::frame_came(double time, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_frame = 0;
+    // The frame's time, on performance.now()'s clock as now() is: when the
+    // browser began the frame, which may be before a turn that an event
+    // brought in the meantime.
+    const LoopClock::time_point at = std::max(
+        p.m_last_turn,
+        LoopClock::time_point{std::chrono::duration_cast<LoopClock::duration>(std::chrono::duration<double, std::milli>(time))});
+    p.guarded([&p, at] {
+        // A move to a screen of another pixel ratio need not resize the
+        // viewport, and no event says so: the ratio is read each frame.
+        if (p.m_canvas.ratio_moved()) p.follow_page();
+        if (at >= p.m_next) p.turn(at, Wake::kFrame);
+        else p.want_frame();
+        if (!p.m_ended) p.m_presenter.show(p.m_canvas.picture(), p.m_canvas.width(), p.m_canvas.height());
+    });
+    return false;
+}
+
+void WebPlatform::timer_fired(void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_timer = 0;
+    p.guarded([&p] { p.turn(p.now(), Wake::kClock); });
+}
+
+EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* event, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    // The DOM's 0 left, 1 middle, 2 right; back and forward are not ours.
+    constexpr std::int16_t kButtons[] = {1, 4, 2};
+    if (event->button > 2) return false;
+    const auto button = kButtons[event->button];
+    const auto shift = static_cast<std::int16_t>((event->shiftKey ? 1 : 0) | (event->ctrlKey ? 2 : 0) |
+                                                 (event->altKey ? 4 : 0));
+    const int x = static_cast<int>(std::floor(event->targetX * p.m_canvas.ratio()));
+    const int y = static_cast<int>(std::floor(event->targetY * p.m_canvas.ratio()));
+    p.guarded([&] {
+        p.m_loop->mouse_down(button, shift, x, y);
+        p.turn(p.now(), Wake::kInput);
+    });
+    return true;
+}
+
+EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.m_visible = !event->hidden;
+    // The canvas kept its pixels, but not the rays drawn while hidden.
+    if (p.m_visible) p.m_presenter.damage_all();
+    p.guarded([&p] { p.turn(p.now(), Wake::kInput); });
+    return false;
+}
+
+EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    p.guarded([&p] {
+        p.follow_page();
+        p.want_frame();
+    });
+    return false;
+}
+
+void WebPlatform::stop() {
+    if (m_frame) emscripten_cancel_animation_frame(m_frame);
+    if (m_timer) emscripten_clear_timeout(m_timer);
+    m_frame = m_timer = 0;
+    emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+    emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
+}
+
+void WebPlatform::end(const char* error) {
+    m_ended = true;
+    stop();
+    if (error) std::fprintf(stderr, "rays: run-time error: %s\n", error);
+    rays_page_ended(error);
+}
+
+} // namespace
+
+WindowTarget page_target() {
+    return {.kind = rays_page_background() ? WindowTarget::Kind::kRootWindow : WindowTarget::Kind::kOwnWindow};
+}
+
+std::unique_ptr<Platform> open_web_platform() { return std::make_unique<WebPlatform>(); }
+
+void show_run_time_error(std::string_view error) {
+    const std::string text(error);
+    std::fprintf(stderr, "rays: run-time error: %s\n", text.c_str());
+    rays_page_ended(text.c_str());
+}
+
+} // namespace runtime

@@ -1,0 +1,14 @@
+# The unit tests that need no display and no library beyond the standard
+# one: the desktop build runs them natively, the web build as WebAssembly.
+set(rays_unit_test_sources
+  form1_test.cpp
+  blend_test.cpp
+  canvas_test.cpp
+  canvas_resolution_test.cpp
+  runtime_parts_test.cpp
+  phase_schedule_test.cpp
+  tick_schedule_test.cpp
+  window_loop_test.cpp
+  picture_buffers_test.cpp
+  headless_test.cpp
+  command_line_test.cpp)
