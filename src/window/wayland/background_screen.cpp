@@ -47,7 +47,7 @@ bool BackgroundScreen::follow_configure() {
     } else if (!rescaled) {
         return false;
     }
-    m_frame.reset();
+    m_frames.forget();
     push_whole();
     return true;
 }
@@ -57,32 +57,24 @@ void BackgroundScreen::drop_buffer() {
     push_whole();
 }
 
-void BackgroundScreen::push_whole() {
-    m_pending.clear();
-    m_pending.push_back({0, 0, pixels_w(), pixels_h()});
-}
-
 void BackgroundScreen::present(const Damage& damage, wl_shm_pool* pool, const Picture& picture) {
     if (!m_configured) return;
-    for (const PixelRect& r : damage) {
-        if (const PixelRect in = clipped(r, pixels_w(), pixels_h()); !in.empty()) m_pending.push_back(in);
-    }
-    if (m_pending.size() > kMaxWaitingRects) push_whole();
-    if (!m_frame) commit(pool, picture);
+    m_frames.add(damage, pixels_w(), pixels_h());
+    if (!m_frames.awaiting()) commit(pool, picture);
 }
 
 void BackgroundScreen::present_all(wl_shm_pool* pool, const Picture& picture) {
     if (!m_configured) return;
     push_whole();
-    if (!m_frame) commit(pool, picture);
+    if (!m_frames.awaiting()) commit(pool, picture);
 }
 
 void BackgroundScreen::commit_owed(wl_shm_pool* pool, const Picture& picture) {
-    if (m_configured && !m_frame && !m_pending.empty()) commit(pool, picture);
+    if (m_configured && !m_frames.awaiting() && !m_frames.owed().empty()) commit(pool, picture);
 }
 
 void BackgroundScreen::commit(wl_shm_pool* pool, const Picture& picture) {
-    if (!m_configured || m_pending.empty() || !pool) return;
+    if (!m_configured || m_frames.owed().empty() || !pool) return;
     // The output's corner of the picture; an output larger than the
     // picture (not yet fitted) waits for it.
     const int w = pixels_w(), h = pixels_h();
@@ -95,11 +87,10 @@ void BackgroundScreen::commit(wl_shm_pool* pool, const Picture& picture) {
     wl_surface* surface = m_surface.get();
     wl_surface_set_buffer_scale(surface, m_scale);
     wl_surface_attach(surface, m_buffer.get(), 0, 0);
-    for (const PixelRect& r : m_pending) wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
-    m_pending.clear();
-    m_frame.reset(wl_surface_frame(surface));
-    wl_callback_add_listener(m_frame.get(), &kFrameListener, this);
+    for (const PixelRect& r : m_frames.owed()) wl_surface_damage_buffer(surface, r.x, r.y, r.w, r.h);
+    m_frames.ask(surface);
     wl_surface_commit(surface);
+    m_frames.committed();
 }
 
 } // namespace runtime

@@ -8,6 +8,7 @@
 
 #include "draw/damage.h"
 #include "draw/picture.h"
+#include "window/wayland/frame_pacer.h"
 #include "window/wayland/wayland_globals.h"
 #include "window/wayland/wayland_handles.h"
 
@@ -60,29 +61,19 @@ private:
         return l;
     }();
 
-    static void frame_done(void* data, wl_callback*, std::uint32_t) noexcept {
-        static_cast<BackgroundScreen*>(data)->m_frame.reset();
-    }
-    static constexpr wl_callback_listener kFrameListener = [] {
-        wl_callback_listener l{};
-        l.done = frame_done;
-        return l;
-    }();
-
-    void push_whole();
+    void push_whole() { m_frames.add_whole(pixels_w(), pixels_h()); }
     void commit(wl_shm_pool* pool, const Picture& picture);
 
     const WaylandOutput& m_output;
     WlSurface m_surface;
     LayerSurface m_layer;
     WlBuffer m_buffer;
-    WlCallback m_frame;
+    FramePacer m_frames;
     int m_scale = 1;               // the output's, as last followed
     int m_width = 0, m_height = 0; // surface coordinates, as configured
     int m_buffer_w = 0, m_buffer_h = 0;
     std::uint32_t m_serial = 0;
     bool m_configured = false, m_reconfigured = false, m_closed = false;
-    std::vector<PixelRect> m_pending;
 };
 
 } // namespace runtime

@@ -26,12 +26,12 @@ void WindowPresenter::resize(int width, int height, int bound_w, int bound_h) {
 
 bool WindowPresenter::visible() const {
     if (!m_toplevel.configured() || m_toplevel.suspended()) return false;
-    return !m_frame_callback || Clock::now() - m_frame_asked < kUnseenAfter;
+    return !m_frames.awaiting() || Clock::now() - m_frames.asked() < kUnseenAfter;
 }
 
 std::chrono::steady_clock::time_point WindowPresenter::frame_awaited_until() const {
-    if (!m_toplevel.configured() || !m_frame_callback) return {};
-    return m_frame_asked + kUnseenAfter;
+    if (!m_toplevel.configured() || !m_frames.awaiting()) return {};
+    return m_frames.asked() + kUnseenAfter;
 }
 
 std::chrono::steady_clock::time_point WindowPresenter::frame_expected() const {
@@ -39,32 +39,29 @@ std::chrono::steady_clock::time_point WindowPresenter::frame_expected() const {
     // later each time: the margin keeps such a frame from waking the
     // program twice, once for nothing.
     constexpr auto kMargin = std::chrono::milliseconds(1);
-    if (!m_toplevel.configured() || !m_frame_callback || m_frame_took == Clock::duration{}) return {};
+    if (!m_toplevel.configured() || !m_frames.awaiting() || m_frames.took() == Clock::duration{}) return {};
     // Nor is one before the loop draws again, a picture after this one,
     // whenever the frame comes.
-    const Clock::duration expected = std::max<Clock::duration>(m_frame_took + kMargin, kLeastPictureInterval);
-    return m_frame_asked + std::min<Clock::duration>(expected, kUnseenAfter);
+    const Clock::duration expected = std::max<Clock::duration>(m_frames.took() + kMargin, kLeastPictureInterval);
+    return m_frames.asked() + std::min<Clock::duration>(expected, kUnseenAfter);
 }
 
 void WindowPresenter::present(const Damage& damage) {
     const Picture picture = m_buffers.picture();
-    for (const PixelRect& r : damage) {
-        if (const PixelRect in = clipped(r, picture.width, picture.height); !in.empty()) m_pending.push_back(in);
-    }
-    if (m_pending.size() > kMaxWaitingRects) push_whole_picture();
-    if (!m_frame_callback) commit();
+    m_frames.add(damage, picture.width, picture.height);
+    if (!m_frames.awaiting()) commit();
 }
 
 void WindowPresenter::present_all() {
     push_whole_picture();
-    if (!m_frame_callback) commit();
+    if (!m_frames.awaiting()) commit();
 }
 
 void WindowPresenter::restart() {
     // It goes out with the ticks this wake draws (present()), or before
     // the next wait.
     push_whole_picture();
-    m_frame_callback.reset();
+    m_frames.forget();
 }
 
 void WindowPresenter::commit_owed() {
@@ -79,27 +76,22 @@ void WindowPresenter::commit_requested() {
 
 void WindowPresenter::push_whole_picture() {
     const Picture picture = m_buffers.picture();
-    m_pending.clear();
-    m_pending.push_back({0, 0, picture.width, picture.height});
+    m_frames.add_whole(picture.width, picture.height);
 }
 
 void WindowPresenter::commit() {
-    if (!m_toplevel.configured() || m_pending.empty()) return;
-    wl_buffer* buffer = m_buffers.hand_over(m_pending, m_shown_w, m_shown_h);
+    if (!m_toplevel.configured() || m_frames.owed().empty()) return;
+    wl_buffer* buffer = m_buffers.hand_over(m_frames.owed(), m_shown_w, m_shown_h);
     if (!buffer) return; // nothing would be left to draw on: the damage waits for a release
     wl_surface_attach(m_surface, buffer, 0, 0);
     // The buffers take what they missed rectangle by rectangle, beyond the
     // window too, but the compositor is told of fewer, larger ones within it.
-    for (const PixelRect& r : m_bands.merge(m_pending))
+    for (const PixelRect& r : m_bands.merge(m_frames.owed()))
         if (const PixelRect in = clipped(r, m_shown_w, m_shown_h); !in.empty())
             wl_surface_damage_buffer(m_surface, in.x, in.y, in.w, in.h);
-    if (!m_frame_callback) {
-        m_frame_callback.reset(wl_surface_frame(m_surface));
-        wl_callback_add_listener(m_frame_callback.get(), &kFrameListener, this);
-        m_frame_asked = Clock::now();
-    }
+    if (!m_frames.awaiting()) m_frames.ask(m_surface);
     wl_surface_commit(m_surface);
-    m_pending.clear();
+    m_frames.committed();
 }
 
 } // namespace runtime

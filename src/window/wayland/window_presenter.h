@@ -7,12 +7,11 @@
 #include "draw/damage.h"
 #include "draw/damage_bands.h"
 #include "window/wayland/decorated_toplevel.h"
+#include "window/wayland/frame_pacer.h"
 #include "window/wayland/shm_buffers.h"
 #include "window/wayland/wayland_handles.h"
 
 #include <chrono>
-#include <cstdint>
-#include <vector>
 
 namespace runtime {
 
@@ -37,11 +36,8 @@ public:
     // compositor says is worth a wake of its own. The clock's epoch while
     // none is awaited, or none has been timed yet.
     [[nodiscard]] std::chrono::steady_clock::time_point frame_expected() const;
-    // Whether a frame read from now on came just now, the connection having
-    // woken the program for it, so that how long it took can be learnt.
-    // A frame read after a wait that did not watch the connection came at
-    // some moment before.
-    void time_frames(bool arrived_now) { m_timing_frames = arrived_now; }
+    // Whether a frame read from now on came just now (FramePacer).
+    void time_frames(bool arrived_now) { m_frames.time_frames(arrived_now); }
     void present(const Damage& damage);
     void present_all();
     // The configure was acknowledged: the next commit carries the whole
@@ -56,33 +52,18 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    static void frame_done(void* data, wl_callback*, std::uint32_t) noexcept {
-        auto* self = static_cast<WindowPresenter*>(data);
-        if (self->m_timing_frames) self->m_frame_took = Clock::now() - self->m_frame_asked;
-        self->m_frame_callback.reset();
-    }
-    static constexpr wl_callback_listener kFrameListener = [] {
-        wl_callback_listener l{};
-        l.done = frame_done;
-        return l;
-    }();
-
     [[nodiscard]] bool owed() const {
-        return m_toplevel.configured() && !m_frame_callback && !m_pending.empty();
+        return m_toplevel.configured() && !m_frames.awaiting() && !m_frames.owed().empty();
     }
     void push_whole_picture();
     void commit();
 
     const DecoratedToplevel& m_toplevel;
     wl_surface* m_surface = nullptr;
-    WlCallback m_frame_callback;
+    FramePacer m_frames;
     ShmBuffers m_buffers;
-    int m_shown_w = 0, m_shown_h = 0;     // pixels of the picture the window shows
-    std::vector<PixelRect> m_pending;     // not yet committed, rectangle by rectangle
-    DamageBands m_bands;                  // m_pending as it is sent
-    Clock::time_point m_frame_asked{};
-    Clock::duration m_frame_took{}; // from the commit to the frame, the last time timed
-    bool m_timing_frames = false;
+    int m_shown_w = 0, m_shown_h = 0; // pixels of the picture the window shows
+    DamageBands m_bands;              // what is owed as it is sent
 };
 
 } // namespace runtime
