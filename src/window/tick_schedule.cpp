@@ -18,8 +18,8 @@ TickSchedule::Clock::time_point TickSchedule::draw_at(const Outlook& outlook) co
     const Clock::duration least_gap = outlook.visible
                                           ? std::max<Clock::duration>(outlook.frame_interval, kLeastPictureInterval)
                                           : std::chrono::duration_cast<Clock::duration>(kHiddenWakeInterval);
-    // On the ticks' grid: at 10 ms ticks every third, 33 pictures a second,
-    // each tick on screen at most two intervals after it fell due.
+    // On the ticks' grid: at 10 ms ticks every fourth, 25 pictures a
+    // second, each tick on screen at most three intervals after it fell due.
     const Clock::time_point next = m_timer.deadline_from(m_drawn + least_gap);
     // Waiting for the compositor's frame, the ticks go with it: a wake
     // before it would draw what could not be shown sooner anyway. (A frame

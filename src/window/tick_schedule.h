@@ -28,12 +28,13 @@
 
 namespace runtime {
 
-// While the window can be seen, a picture at most this often: 33 a second,
-// three rays each, where the eye sees motion from about 24. Each picture is
+// While the window can be seen, a picture at most this often: 25 a second,
+// four rays each, where the eye sees motion from about 24. Each picture is
 // a wake, and a wake costs, in a virtual machine above all: measured with
-// bench/live at 1920x1080, rays' CPU fell from 0.92 to 0.68 % of a core,
-// and its X server's from 0.70 to 0.58 %, from 50 pictures a second to 33.
-inline constexpr auto kLeastPictureInterval = std::chrono::milliseconds(30);
+// bench/live at 1920x1080 (medians of 4 runs), rays' CPU was 0.92 % of a
+// core at 50 pictures a second, 0.68 % at 33 and 0.56 % at 25, its X
+// server's 0.70, 0.58 and 0.55 %.
+inline constexpr auto kLeastPictureInterval = std::chrono::milliseconds(40);
 
 class TickSchedule {
 public:

@@ -318,8 +318,8 @@ TEST_F(Rays, StoppedAndContinuedGoesOnWithoutABurst) {
         second_second += t >= resumed + 1'000'000'000 && t < resumed + 2'000'000'000;
     }
     // The ticks due by the wake planned before the stop (at most a
-    // picture's, three) and a second's hundred: no burst.
-    EXPECT_LE(first_second, 103);
+    // picture's, four) and a second's hundred: no burst.
+    EXPECT_LE(first_second, 104);
     EXPECT_GE(first_second, 95);
     EXPECT_GE(second_second, 98);
     EXPECT_LE(second_second, 101);
