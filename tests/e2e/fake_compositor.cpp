@@ -1,5 +1,5 @@
 // A compositor that is no compositor: it offers the globals rays and
-// libdecor bind, and then
+// libdecor bind, and the pixel formats every compositor has, and then
 //   quiet N                   answers what each client asks up to its Nth
 //                             wl_display.sync, and nothing after, as one
 //                             that hangs;
@@ -27,6 +27,7 @@ struct Client {
     int fd;
     std::vector<std::uint32_t> received;
     int syncs = 0;
+    std::vector<std::uint32_t> registries;
 };
 
 void send(int fd, const wire::Message& message) {
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) continue;
-        if (fds[0].revents) clients.push_back({accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), {}});
+        if (fds[0].revents) clients.push_back({accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), {}, 0, {}});
         for (std::size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             Client& c = clients[i - 1];
@@ -76,7 +77,13 @@ int main(int argc, char** argv) {
                 const std::size_t size = std::max<std::size_t>(8, c.received[1] >> 16) / 4;
                 const std::uint32_t new_id = size > 2 ? c.received[2] : 0;
                 const bool silent = mode == "quiet" && c.syncs >= std::atoi(argv[3]);
-                if (!silent && object == 1 && opcode == 1) { // wl_display.get_registry
+                const bool registry = std::ranges::find(c.registries, object) != c.registries.end();
+                if (!silent && registry && opcode == 0 && c.received[2] == 2) { // wl_registry.bind of wl_shm
+                    const std::uint32_t shm = c.received[size - 1];
+                    for (const std::uint32_t format : {0u, 1u}) // ARGB8888, XRGB8888
+                        send(c.fd, wire::Message(shm, 0).uint(format));
+                } else if (!silent && object == 1 && opcode == 1) { // wl_display.get_registry
+                    c.registries.push_back(new_id);
                     send(c.fd, wire::global(new_id, 1, "wl_compositor", 4));
                     send(c.fd, wire::global(new_id, 2, "wl_shm", 1));
                     send(c.fd, wire::global(new_id, 3, "zwlr_layer_shell_v1", 1));

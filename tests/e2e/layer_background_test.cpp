@@ -143,9 +143,13 @@ TEST(LayerBackground, ClicksPassThroughToTheDesktop) {
     std::map<std::string, bool> region_empty;                // by id, as last made
     std::map<std::string, std::string> input_region;         // surface -> region
     std::vector<std::string> layered;                        // surfaces in the layer shell
-    const std::regex made(R"(-> wl_compositor@\d+\.create_region\(new id wl_region@(\d+)\))"),
-        added(R"(-> wl_region@(\d+)\.add\()"), input(R"(-> wl_surface@(\d+)\.set_input_region\(wl_region@(\d+)\))"),
-        layer(R"(-> zwlr_layer_shell_v1@\d+\.get_layer_surface\(new id zwlr_layer_surface_v1@\d+, wl_surface@(\d+),)");
+    // An object is "wl_region@5" in libwayland's log before 1.23 and
+    // "wl_region#5" from it on.
+    const std::regex made(R"(-> wl_compositor[@#]\d+\.create_region\(new id wl_region[@#](\d+)\))"),
+        added(R"(-> wl_region[@#](\d+)\.add\()"),
+        input(R"(-> wl_surface[@#](\d+)\.set_input_region\(wl_region[@#](\d+)\))"),
+        layer(R"(-> zwlr_layer_shell_v1[@#]\d+\.get_layer_surface\(new id zwlr_layer_surface_v1[@#]\d+, )"
+              R"(wl_surface[@#](\d+),)");
     std::istringstream log(rays.stderr_text());
     std::smatch m;
     for (std::string line; std::getline(log, line);) {

@@ -1,94 +1,32 @@
 #include "window/wayland/decorated_toplevel.h"
 
-#include "form/printable.h"
-#include "window/posix/stderr_capture.h"
-#include "window/posix/shortage.h"
-#include "window/wayland/address_space.h"
 #include "window/wayland/compositor_limits.h"
-#include "window/wayland/kept_failure.h"
+#include "window/wayland/libdecor_start.h"
 #include "window/wayland/wayland_connect.h"
 #include "window/wayland/wayland_failure.h"
 
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <string>
 
 namespace runtime {
-namespace {
 
-// libdecor's error callback carries no user data; one window at a time.
-std::optional<std::string> g_decor_failure;
-
-void decor_error(libdecor*, libdecor_error, const char* message) noexcept {
-    kept([&] {
-        if (g_decor_failure) return;
-        std::string text = message ? message : "";
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        // The text may carry what a compositor said.
-        g_decor_failure = text.empty() ? "libdecor cannot decorate the window" : printable(text);
-    });
-}
-
-libdecor_interface* decor_interface() {
-    static libdecor_interface interface = [] {
-        libdecor_interface i{};
-        i.error = decor_error;
-        return i;
-    }();
-    return &interface;
-}
-
-// libdecor says on stderr why it has no plugin (its folder could not be
-// read, a plugin could not be loaded) and goes on without a title bar. Its
-// lines are caught: where the system ran short, that is said in our words;
-// otherwise the window goes without, as libdecor chose.
-Libdecor start_libdecor(wl_display* display) {
-    StderrCapture capture;
-    if (const auto shortage = shortage_reason(capture.failed()))
-        throw RuntimeError("Wayland compositor", "no file descriptor left for the title bar: " + *shortage);
-    Libdecor decor(libdecor_new(display, decor_interface()));
-    const std::string said = capture.restore();
-    for (const int error : {EMFILE, ENFILE, ENOMEM, ENOBUFS}) {
-        if (said.find(std::strerror(error)) != std::string::npos)
-            throw RuntimeError("Wayland compositor",
-                               std::string("libdecor cannot load the title bar's plugin: ") + std::strerror(error));
-    }
-    if (!decor) throw RuntimeError("Wayland compositor", "libdecor cannot start");
-    return decor;
-}
-
-void check_room_for_decorations() {
-    // libdecor's cairo plugin starts threads through GLib, which aborts the
-    // program (SIGTRAP) when one cannot be made, and fontconfig faults when
-    // memory runs out. Measured on weston: with 50 MiB left it aborted, with
-    // 69 MiB it ran.
-    constexpr std::size_t kDecorationsRoom = std::size_t{64} << 20;
-    if (const auto left = address_space_left(); left && *left < kDecorationsRoom)
-        throw RuntimeError("Wayland compositor",
-                           "the address-space limit (ulimit -v) leaves " + std::to_string(*left >> 20) +
-                               " MiB, too little for the title bar's library (" +
-                               std::to_string(kDecorationsRoom >> 20) + " MiB)");
-}
-
-} // namespace
-
-DecoratedToplevel::DecoratedToplevel(wl_display* display, bool fullscreen)
-    : m_display(display), m_fullscreen(fullscreen) {
-    check_room_for_decorations();
-    g_decor_failure.reset();
-    m_decor = start_libdecor(display);
+DecoratedToplevel::DecoratedToplevel(wl_display* display, Libdecor decor, bool fullscreen)
+    : m_display(display), m_decor(std::move(decor)), m_fullscreen(fullscreen) {
     // libdecor's globals, so that a frame has its xdg_toplevel at once.
     try {
         await_answer(display);
+        raise_decor_failure();
     } catch (...) {
-        // libdecor 0.1's plugin destroys its globals whether they came or
-        // not, and faults on those that did not: it is left as it is, for
-        // the program's end or its going on with X.
-        (void)m_decor.release();
+        leave_libdecor();
         throw;
     }
-    raise_decor_failure();
+}
+
+void DecoratedToplevel::leave_libdecor() {
+    // libdecor 0.1 faults when it is destroyed before the window is set up
+    // on a compositor that stopped answering: it is left as it is, for the
+    // program's end or its going on with X.
+    (void)m_frame.release();
+    (void)m_decor.release();
 }
 
 DecoratedToplevel::~DecoratedToplevel() {
@@ -101,10 +39,6 @@ void DecoratedToplevel::dispatch() {
     check_dispatch(m_display, wl_display_get_error(m_display) != 0 ? -1 : dispatched);
     raise_decor_failure();
     if (m_shown && !m_state_applied) apply_state();
-}
-
-void DecoratedToplevel::raise_decor_failure() {
-    if (g_decor_failure) throw RuntimeError("Wayland compositor", *g_decor_failure);
 }
 
 void DecoratedToplevel::decorate(wl_surface* surface, std::string_view caption, std::string_view app_id, int width,

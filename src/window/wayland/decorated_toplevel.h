@@ -18,14 +18,18 @@ namespace runtime {
 
 class DecoratedToplevel {
 public:
-    // Starts libdecor on `display`, its globals bound (a round trip).
-    // Raises the run-time error where it cannot start, or where the
-    // address-space limit leaves too little for its plugin. A `fullscreen`
-    // toplevel covers its output whenever it is not minimised.
-    DecoratedToplevel(wl_display* display, bool fullscreen);
+    // libdecor, started on `display` (libdecor_start.h), once its globals
+    // are bound (a round trip). Raises the run-time error that libdecor
+    // reported. A `fullscreen` toplevel covers its output whenever it is not
+    // minimised.
+    DecoratedToplevel(wl_display* display, Libdecor decor, bool fullscreen);
     DecoratedToplevel(const DecoratedToplevel&) = delete;
     DecoratedToplevel& operator=(const DecoratedToplevel&) = delete;
     ~DecoratedToplevel();
+
+    // Where the start fails before the window is set up: libdecor is left
+    // as it is, not destroyed, as libdecor 0.1 faults on that.
+    void leave_libdecor();
 
     // libdecor's, which its plugin may watch for more than the compositor's
     // connection (the GTK plugin runs a GLib main loop there).
@@ -62,7 +66,6 @@ private:
     static void dismiss_popup(libdecor_frame*, const char*, void*) noexcept {}
 
     void apply_state();
-    static void raise_decor_failure();
 
     wl_display* m_display;
     Libdecor m_decor;

@@ -17,8 +17,6 @@
 namespace runtime {
 namespace {
 
-constexpr auto kAnswerLimit = std::chrono::seconds(2);
-
 bool is_set(const char* value) { return value && *value; }
 
 // Why wl_display_connect() failed, as far as can be told.
@@ -31,6 +29,10 @@ std::string connect_failure(const char* name, int error) {
 }
 
 } // namespace
+
+RuntimeError no_answer() {
+    return RuntimeError("Wayland compositor", "no answer within " + std::to_string(kAnswerLimit.count()) + " s");
+}
 
 WlDisplay connect_wayland_display() {
     errno = 0;
@@ -76,9 +78,7 @@ void await_answer(wl_display* d, Dispatch rest) {
         if (ready <= 0) {
             wl_display_cancel_read(d);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0)
-                throw RuntimeError("Wayland compositor",
-                                   "no answer within " + std::to_string(kAnswerLimit.count()) + " s");
+            if (ready == 0) throw no_answer();
             throw RuntimeError("Wayland compositor", "poll failed");
         }
         check_dispatch(d, wl_display_read_events(d));

@@ -4,9 +4,18 @@
 
 #include "window/wayland/wayland_handles.h"
 
+#include "form/status.h"
+
+#include <chrono>
 #include <wayland-client.h>
 
 namespace runtime {
+
+// How long any wait for the compositor before the first picture lasts.
+inline constexpr auto kAnswerLimit = std::chrono::seconds(2);
+
+// The run-time error of a compositor that did not answer within the limit.
+RuntimeError no_answer();
 
 // The connection to the compositor WAYLAND_DISPLAY names, or the run-time
 // error that says why there is none (no XDG_RUNTIME_DIR to find it in, the

@@ -17,6 +17,7 @@
 #include "window/posix/poll_wait.h"
 #include "window/posix/quit_signals.h"
 #include "window/wayland/decorated_toplevel.h"
+#include "window/wayland/libdecor_start.h"
 #include "window/wayland/wayland_connect.h"
 #include "window/wayland/wayland_failure.h"
 #include "window/wayland/wayland_globals.h"
@@ -37,7 +38,7 @@ namespace {
 
 class WaylandPlatform final : public Platform {
 public:
-    WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals& quit_signals);
+    WaylandPlatform(WlDisplay display, Libdecor decor, bool fullscreen, QuitSignals& quit_signals);
     ~WaylandPlatform() override;
 
     double dpi() const override { return kDefaultDpi * m_outputs.scale120() / kScaleUnit; }
@@ -67,10 +68,11 @@ private:
 
     WlDisplay m_display;
     PollWait m_wait;
+    // libdecor starts before anything of the program's is on the connection.
+    std::unique_ptr<DecoratedToplevel> m_toplevel;
     WaylandGlobals m_globals;
     std::vector<std::unique_ptr<WaylandSeat>> m_seats;
     WindowOutputs m_outputs;
-    std::unique_ptr<DecoratedToplevel> m_toplevel;
     WlSurface m_surface;
     std::unique_ptr<WindowPresenter> m_presenter;
 
@@ -78,8 +80,9 @@ private:
     int m_announced120 = kScaleUnit;        // the scale the canvas was last told of
 };
 
-WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals& quit_signals)
+WaylandPlatform::WaylandPlatform(WlDisplay display, Libdecor decor, bool fullscreen, QuitSignals& quit_signals)
     : m_display(std::move(display)), m_wait(quit_signals),
+      m_toplevel(std::make_unique<DecoratedToplevel>(m_display.get(), std::move(decor), fullscreen)),
       m_globals(m_display.get(),
                 {.offered = [this](wl_registry* registry, std::uint32_t name, std::string_view interface,
                                    std::uint32_t version) { offered(registry, name, interface, version); },
@@ -89,9 +92,13 @@ WaylandPlatform::WaylandPlatform(WlDisplay display, bool fullscreen, QuitSignals
     // Every round trip here waits for the compositor: a quit signal
     // meanwhile ends the program at once.
     const QuitSignals::MayBlock may_block;
-    m_globals.receive();
-    await_answer(m_display.get()); // what the outputs and seats say of themselves
-    m_toplevel = std::make_unique<DecoratedToplevel>(m_display.get(), fullscreen);
+    try {
+        m_globals.receive();
+        await_answer(m_display.get()); // what the outputs and seats say of themselves
+    } catch (...) {
+        m_toplevel->leave_libdecor();
+        throw;
+    }
     m_presenter = std::make_unique<WindowPresenter>(m_globals.shm(), *m_toplevel);
     m_outputs.start();
     m_announced120 = m_outputs.scale120();
@@ -237,7 +244,11 @@ std::unique_ptr<Platform> open_wayland_platform(bool fullscreen, QuitSignals& qu
     keep_wayland_log();
     const QuitSignals::MayBlock may_block;
     WlDisplay display = connect_wayland_display();
-    return std::make_unique<WaylandPlatform>(std::move(display), fullscreen, quit_signals);
+    // libdecor first, while nothing of the program's listens on the
+    // connection: where it does not start in time, the connection is left
+    // to it.
+    Libdecor decor = start_libdecor(display);
+    return std::make_unique<WaylandPlatform>(std::move(display), std::move(decor), fullscreen, quit_signals);
 }
 
 } // namespace runtime
