@@ -263,8 +263,9 @@ TEST(Wayland, NoTickIsLostToAStoppingCompositorOrMinimising) {
 
 // Compositors that stop answering: a socket that takes the connection and
 // never answers, as a stopped compositor does, and fakes that answer the
-// first one, two or five round trips and nothing after (rays' own, then
-// libdecor's, then the window's first configure). Each wait is given up
+// first one, two or five round trips and nothing after (libdecor's start,
+// which from 0.2 on waits inside libdecor itself, then rays' own, then the
+// window's first configure). Each wait is given up
 // after 2 s: for X where DISPLAY names a server, otherwise with one line and
 // status 1; and so for --root either way, as only the compositor shows a
 // background, and for a window the compositor never configured.
