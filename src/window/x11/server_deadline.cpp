@@ -16,7 +16,7 @@ namespace {
 char g_line[512];
 std::size_t g_length = 0;
 // Standard error as it was when armed: while xcb connects, what it writes
-// there itself is caught in a pipe (x11_connection.cpp).
+// there itself is caught (stderr_capture.h).
 int g_stderr = -1;
 struct sigaction g_before{};
 timer_t g_timer{};

@@ -3,12 +3,12 @@
 #include "form/printable.h"
 #include "form/status.h"
 #include "window/posix/shortage.h"
+#include "window/posix/stderr_capture.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <string_view>
@@ -18,49 +18,6 @@ namespace runtime {
 namespace {
 
 constexpr int kSendBufferWanted = 1 << 20;
-
-// libxcb writes the server's reason for refusing a connection straight to
-// stderr. It is caught in a pipe here and becomes part of our message.
-class StderrCapture {
-public:
-    StderrCapture() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        m_saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (m_saved < 0 || dup2(fds[1], STDERR_FILENO) < 0) {
-            close(fds[0]);
-            close(fds[1]);
-            return;
-        }
-        close(fds[1]);
-        m_read = fds[0];
-    }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-    ~StderrCapture() { restore(); }
-
-    // Puts stderr back and returns what was written meanwhile.
-    std::string restore() {
-        std::string text;
-        if (m_saved >= 0) {
-            dup2(m_saved, STDERR_FILENO);
-            close(m_saved);
-            m_saved = -1;
-        }
-        if (m_read >= 0) {
-            char buffer[512];
-            ssize_t n;
-            while ((n = read(m_read, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-            close(m_read);
-            m_read = -1;
-        }
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        return text;
-    }
-
-private:
-    int m_saved = -1, m_read = -1;
-};
 
 // Each atom by its name and the member it goes in: a member left out or
 // named twice fails to compile.
@@ -125,6 +82,8 @@ std::string display_name() {
 XcbConnection connect_to_display(int& screen) {
     const std::string display = display_name();
     if (display.empty()) throw RuntimeError("open display", "no display: DISPLAY is not set");
+    // libxcb writes the server's reason for refusing a connection straight
+    // to stderr: it becomes part of our message.
     StderrCapture capture;
     errno = 0;
     XcbConnection c(xcb_connect(nullptr, &screen));
