@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +18,7 @@ using e2e::kMagenta;
 using e2e::kBlack;
 using e2e::kBackground;
 using e2e::XSession;
+using e2e::XSessionOptions;
 
 namespace {
 
@@ -163,6 +166,35 @@ TEST(NoDisplay, ReportsTheRunTimeErrorAndExitsOne) {
         EXPECT_EQ(rays.stderr_text().rfind("rays: run-time error: open display: ", 0), 0u)
             << rays.stderr_text();
     }
+}
+
+// A server that wants a cookie the program does not have: its own reason,
+// which libxcb writes to stderr, is in the one line.
+TEST(NoDisplay, AServersRefusalIsSaidInItsOwnWords) {
+    const std::string auth = testing::TempDir() + "rays-cookie.auth";
+    {
+        // One Xauthority entry for every display (FamilyWild): family, then
+        // address, display number, name and data, each with its length.
+        std::ofstream file(auth, std::ios::binary);
+        auto counted = [&](const std::string& bytes) {
+            file.put(static_cast<char>(bytes.size() >> 8)).put(static_cast<char>(bytes.size() & 0xFF)) << bytes;
+        };
+        file.put('\xFF').put('\xFF');
+        counted("");
+        counted("");
+        counted("MIT-MAGIC-COOKIE-1");
+        counted("0123456789abcdef");
+    }
+    XSession x(XSessionOptions{.server_args = {"-auth", auth}, .window_manager = ""});
+    auto env = x.env();
+    env["XAUTHORITY"] = "/nonexistent";
+    env["WAYLAND_DISPLAY"] = "";
+    Process rays({RAYS_BINARY}, env);
+    EXPECT_EQ(rays.wait_for_exit(5s), 1);
+    EXPECT_EQ(rays.stderr_text(), "rays: run-time error: open display: X display " + x.display() +
+                                      " refused the connection: Authorization required, but no authorization "
+                                      "protocol specified\n");
+    std::remove(auth.c_str());
 }
 
 TEST(WaylandAbsent, FallsBackToTheXDisplay) {
