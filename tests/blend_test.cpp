@@ -71,5 +71,7 @@ TEST(Ramps, TwoShortRampsOfARowTogetherMatchEachAlone) {
     }
 #if defined(__SSE2__)
     EXPECT_GT(paired, 1000); // the pairs were tried, not only the fallback
+#else
+    EXPECT_EQ(paired, 0); // without SSE2 every pair takes the fallback
 #endif
 }
