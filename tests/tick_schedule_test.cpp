@@ -136,3 +136,18 @@ TEST(TickSchedule, OnlyAStallPastThePlanDropsTicksAndThenWithoutABurst) {
         EXPECT_GE(fired.back().deadline, kStart + 13s - 20ms);
     }
 }
+
+// A visible window's first tick is shown as soon as it falls due, so that
+// the program starts in a blink; after it, a picture every fourth tick.
+TEST(TickSchedule, TheFirstTickAtOnceThenAPictureEveryFourth) {
+    for (const World& w : {World{.name = "X11"}, World{.name = "frames after 16 ms", .frame_delay = 16ms}}) {
+        SCOPED_TRACE(w.name);
+        const std::vector<Fired> fired = run_loop(w, 2s);
+        ASSERT_GE(fired.size(), 190u);
+        EXPECT_EQ(fired[0].at, kStart + 10ms + 300us);
+        std::vector<Clock::time_point> wakes;
+        for (const Fired& f : fired)
+            if (wakes.empty() || wakes.back() != f.at) wakes.push_back(f.at);
+        for (std::size_t i = 2; i < wakes.size(); ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 40ms) << i;
+    }
+}

@@ -20,7 +20,8 @@ TickSchedule::Clock::time_point TickSchedule::draw_at(const Outlook& outlook) co
                                           : std::chrono::duration_cast<Clock::duration>(kHiddenWakeInterval);
     // On the ticks' grid: at 10 ms ticks every fourth, 25 pictures a
     // second, each tick on screen at most three intervals after it fell due.
-    const Clock::time_point next = m_timer.deadline_from(m_drawn + least_gap);
+    // The first tick goes out at once: the program starts in a blink.
+    const Clock::time_point next = m_timer.deadline_from(m_fired_any ? m_drawn + least_gap : m_drawn);
     // Waiting for the compositor's frame, the ticks go with it: a wake
     // before it would draw what could not be shown sooner anyway. (A frame
     // awaited past its time has made the window count as hidden.)
@@ -38,7 +39,10 @@ FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook
     // hidden, draws nothing: the ticks keep for the next.
     if (!stalled && now < draw_at(outlook)) return {};
     const FixedRateTimer::DueTicks due = m_timer.take_due(stalled ? m_planned : now, now);
-    if (due.count > 0) m_drawn = due.first + (due.count - 1) * m_timer.interval();
+    if (due.count > 0) {
+        m_drawn = due.first + (due.count - 1) * m_timer.interval();
+        m_fired_any = true;
+    }
     // After a stall the grid starts again from the wake, as though a tick
     // had just been drawn.
     if (stalled) m_drawn = now;

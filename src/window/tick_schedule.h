@@ -72,6 +72,7 @@ private:
 
     FixedRateTimer m_timer;
     Clock::time_point m_drawn; // the deadline of the last tick fired
+    bool m_fired_any = false;
     Clock::time_point m_planned;
 };
 
