@@ -101,6 +101,11 @@ TEST(PollWait, AConnectionWatchedOnlyLaterIsReadAtTheEndAndSaysWhatCameWhen) {
 }
 
 TEST(QuitSignals, OneAtATimeAndItsEndPutsBackWhatItFound) {
+    // SIGHUP as a shell leaves it, whatever the test run was started with
+    // (nohup ignores it: see the end).
+    struct sigaction found{};
+    sigaction(SIGHUP, nullptr, &found);
+    signal(SIGHUP, SIG_DFL);
     struct sigaction before{};
     sigaction(SIGHUP, nullptr, &before);
     int read_fd = -1;
@@ -133,4 +138,12 @@ TEST(QuitSignals, OneAtATimeAndItsEndPutsBackWhatItFound) {
     }
     EXPECT_EQ(g_usr1, 1);
     sigaction(SIGUSR1, &old_usr1, nullptr);
+
+    // Under nohup SIGHUP stays ignored: the user asked for that.
+    signal(SIGHUP, SIG_IGN);
+    {
+        runtime::QuitSignals quit;
+        EXPECT_TRUE(same_handler(SIGHUP, SIG_IGN));
+    }
+    sigaction(SIGHUP, &found, nullptr);
 }
