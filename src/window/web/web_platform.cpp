@@ -246,8 +246,8 @@ void WebPlatform::stop() {
 void WebPlatform::end(const char* error) {
     m_ended = true;
     stop();
-    if (error) std::fprintf(stderr, "rays: run-time error: %s\n", error);
-    rays_page_ended(error);
+    if (error) show_run_time_error(error);
+    else rays_page_ended(nullptr);
 }
 
 } // namespace
@@ -260,7 +260,7 @@ std::unique_ptr<Platform> open_web_platform() { return std::make_unique<WebPlatf
 
 void show_run_time_error(std::string_view error) {
     const std::string text(error);
-    std::fprintf(stderr, "rays: run-time error: %s\n", text.c_str());
+    std::fputs(run_time_error_line(text).c_str(), stderr);
     rays_page_ended(text.c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include <span>
 #include <string>
 
 namespace runtime {
@@ -148,21 +149,20 @@ void Win32Platform::run(EventLoop& loop) {
     m_loop = nullptr;
 }
 
-void Win32Platform::present(const Damage& damage) {
+void Win32Platform::present(const Damage& damage) { copy_out(damage); }
+
+void Win32Platform::present_all() {
+    const PixelRect all{0, 0, m_picture.picture().width, m_picture.picture().height};
+    copy_out(std::span(&all, 1));
+}
+
+template <typename Rects> void Win32Platform::copy_out(const Rects& rects) {
     if (!visible()) return;
     const HDC dc = GetDC(m_hwnd);
-    for (const PixelRect& rect : damage) m_picture.copy_to(dc, rect);
+    for (const PixelRect& rect : rects) m_picture.copy_to(dc, rect);
     ReleaseDC(m_hwnd, dc);
     // GDI batches its calls: the copies are done before the canvas draws
     // on the pixels again.
-    GdiFlush();
-}
-
-void Win32Platform::present_all() {
-    if (!visible()) return;
-    const HDC dc = GetDC(m_hwnd);
-    m_picture.copy_to(dc, {0, 0, m_picture.picture().width, m_picture.picture().height});
-    ReleaseDC(m_hwnd, dc);
     GdiFlush();
 }
 

@@ -53,6 +53,9 @@ public:
     void present_all() override;
 
 private:
+    // The rectangles of the picture to the window, while it can be seen.
+    template <typename Rects> void copy_out(const Rects& rects);
+
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     bool handle_saver_input(UINT message, LPARAM lparam);
