@@ -24,10 +24,12 @@ const kLaterPhases = { red: [128, 0, 0] };
 
 // The ticks the page counted against its clock: 100 a second. A tick is on
 // screen at most two frames after it fell due, hence the allowance.
+// Ticks go out with a picture every 40 ms, turned by the next animation
+// frame: at either count up to five may be due and waiting for it.
 function assertEveryTick(before, after, lost = 0) {
   const due = (after.at - before.at) / 10 - lost;
   const counted = after.ticks - before.ticks;
-  assert.ok(Math.abs(counted - due) <= 4, `${counted} ticks counted in ${(after.at - before.at).toFixed(0)} ms, ` +
+  assert.ok(Math.abs(counted - due) <= 6, `${counted} ticks counted in ${(after.at - before.at).toFixed(0)} ms, ` +
             `${due.toFixed(1)} due`);
 }
 
