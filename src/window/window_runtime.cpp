@@ -123,7 +123,7 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
     if (m_description.timer_enabled)
         due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls());
     if (due.count > 0) claim_picture();
-    for (int i = 0; i < due.count && !ended(); ++i) m_form->timer_tick();
+    for (int i = 0; i < due.count && !ended(); ++i, ++m_ticks_fired) m_form->timer_tick();
     if (ended()) return std::nullopt;
     present();
     if (m_tick_log && due.count > 0) {

@@ -20,6 +20,7 @@
 //      the icon its favicon, both in index.html
 #include "window/web/web_platform.h"
 
+#include "form/failure_reason.h"
 #include "form/status.h"
 #include "form/units.h"
 #include "window/web/canvas_presenter.h"
@@ -34,8 +35,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace runtime {
 namespace {
@@ -79,7 +81,8 @@ private:
     void schedule(LoopClock::time_point next);
     void want_frame();
     void stop();
-    void end(const char* error);
+    // The program's end: as asked (no error), or with a run-time error.
+    void end(std::optional<std::string_view> error);
     template <typename Handler> void guarded(Handler&& handler);
 
     EventLoop* m_loop = nullptr;
@@ -100,12 +103,8 @@ template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
     if (m_ended || !m_loop) return;
     try {
         handler();
-    } catch (const RuntimeError& error) {
-        end(error.what());
-    } catch (const std::bad_alloc&) {
-        end("out of memory");
-    } catch (const std::exception& error) {
-        end(error.what());
+    } catch (...) {
+        end(failure_reason(std::current_exception()));
     }
 }
 
@@ -148,7 +147,7 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
     m_last_turn = at;
     const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
     if (!next) {
-        end(nullptr);
+        end(std::nullopt);
         return;
     }
     schedule(*next);
@@ -243,10 +242,10 @@ void WebPlatform::stop() {
     emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
 }
 
-void WebPlatform::end(const char* error) {
+void WebPlatform::end(std::optional<std::string_view> error) {
     m_ended = true;
     stop();
-    if (error) show_run_time_error(error);
+    if (error) show_run_time_error(*error);
     else rays_page_ended(nullptr);
 }
 
