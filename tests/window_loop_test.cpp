@@ -52,6 +52,9 @@ struct World {
     // From then on the resolution is doubled, and drawing the rays again at
     // it takes 200 ms.
     Clock::duration rescaled_at = {};
+    // Then the picture is replaced at the same resolution, in a wake that
+    // takes 200 ms (a busy machine's libdecor drawing its title bar anew).
+    Clock::duration resized_at = {};
     Clock::duration length = 3s; // then a quit request ends the run
     // Every tick due by then has fired when the run ends.
     Clock::duration settled = 2950ms;
@@ -108,7 +111,7 @@ private:
         if (m_quit_at <= since_start()) return Wake::kQuit;
         Clock::time_point wake = until;
         std::vector<Clock::duration> moments = {m_world.hidden.from, m_world.hidden.to, m_quit_at,
-                                                m_world.rescaled_at};
+                                                m_world.rescaled_at, m_world.resized_at};
         for (const Press& p : m_world.presses) moments.push_back(p.at);
         for (Clock::duration t : moments)
             if (t > since_start()) wake = std::min(wake, kMade + t);
@@ -134,6 +137,11 @@ private:
             events.picture_changed();
             woke = Wake::kInput;
         }
+        if (m_world.resized_at > 0s && !m_resized && since_start() >= m_world.resized_at) {
+            m_resized = m_redrawing = true;
+            events.picture_changed();
+            woke = Wake::kInput;
+        }
         return woke;
     }
 
@@ -148,7 +156,7 @@ private:
 
     const World& m_world;
     mutable Clock::time_point m_now = kMade;
-    bool m_rescaled = false;
+    bool m_rescaled = false, m_resized = false;
     mutable bool m_redrawing = false;
     Clock::duration m_quit_at{};
     mutable std::vector<std::uint32_t> m_pixels = std::vector<std::uint32_t>(64 * 64);
@@ -250,6 +258,7 @@ TEST(WindowLoop, EveryTickFiresInOrderAndNothingIsShownWhileHidden) {
         {.name = "frames 150 ms late", .frame_delay = 150ms, .settled = 2800ms},
         {.name = "a start that took 300 ms, the window visible at once", .slow_start = 300ms},
         {.name = "the resolution doubled at 1 s, the rays drawn again for 200 ms", .rescaled_at = 1s},
+        {.name = "the window resized at 1 s, in a wake that took 200 ms", .resized_at = 1s},
         {.name = "frames 150 ms late, hidden 0.5 to 2.2 s",
          .hidden = {500ms, 2200ms},
          .frame_delay = 150ms,

@@ -46,10 +46,13 @@ void WindowRuntime::picture_changed() {
     if (kTwipsPerInch / dpi != m_canvas.twips_per_pixel()) {
         claim_picture();
         m_canvas.set_dpi(dpi);
-        // Up to a phase of rays drawn again, a tenth of a second or more
-        // at 4K: the ticks due meanwhile are late, not lost to a stall.
-        m_schedule.busy_until(m_platform->now());
     }
+    // A new picture is work done on purpose: memory made and filled, up to
+    // a phase of rays drawn again (a tenth of a second or more at 4K), on
+    // Wayland libdecor's title bar drawn anew at the window's size. However
+    // long a busy machine takes over it, the ticks due meanwhile are late,
+    // not lost to a stall.
+    m_schedule.busy_until(m_platform->now());
     m_present_all = true;
 }
 
