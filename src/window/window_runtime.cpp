@@ -114,7 +114,8 @@ int WindowRuntime::run(Form& form) {
     return 0;
 }
 
-std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_point now, Wake woke) {
+std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_point now, Wake woke,
+                                                                    Clock::time_point slept_until) {
     if (woke == Wake::kQuit) end();
     if (ended()) return std::nullopt;
     if (m_platform->claim_released_picture()) attach_canvas();
@@ -127,7 +128,8 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
 
     FixedRateTimer::DueTicks due{};
     if (m_description.timer_enabled)
-        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls());
+        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls(),
+                              slept_until);
     if (due.count > 0) claim_picture();
     for (int i = 0; i < due.count && !ended(); ++i, ++m_ticks_fired) m_form->timer_tick();
     if (ended()) return std::nullopt;

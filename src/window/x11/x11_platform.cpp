@@ -68,7 +68,7 @@ public:
     void log_presents(std::FILE* log) override { m_presenter->log_to(log); }
 
 private:
-    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    WaitEnd wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
     // Handles what has arrived; `read`: reads the socket first.
     void dispatch(bool read, WindowEvents& events);
@@ -265,7 +265,7 @@ void X11Platform::run(EventLoop& loop) {
     turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
 }
 
-Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
+WaitEnd X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
     const int fd = xcb_get_file_descriptor(m_c.get());
     const short wanted = m_presenter->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
@@ -282,9 +282,10 @@ Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
         if (m_presenter->wants_to_write()) watch_from = {};
         woken = m_wait.wait(fd, wanted, watch_from, until);
     }
-    if (woken.quit) return Wake::kQuit;
+    const LoopClock::time_point slept_until = now();
+    if (woken.quit) return {Wake::kQuit, slept_until};
     dispatch(woken.to_read(), events);
-    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+    return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 
 bool X11Platform::prepare_wait() {
