@@ -125,7 +125,7 @@ export async function startBrowser(pageFolder, { kind = 'chromium', routes = {},
     rmSync(profile, { recursive: true, force: true });
   }
 
-  return { browser, kind, origin, open, closeAll, close };
+  return { browser, kind, origin, profile, open, closeAll, close };
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
