@@ -33,7 +33,7 @@ if(RAYS_TICK_LOG)
 endif()
 foreach(program IN LISTS programs)
   # WIN32: a window program, which opens no console.
-  add_executable(${program} WIN32 src/window/win32/win_main.cpp ${generated}/rays.rc)
+  add_executable(${program} WIN32 src/window/win32/win_main.cpp src/window/program.cpp ${generated}/rays.rc)
   target_link_libraries(${program} PRIVATE rays_form runtime_win32 saver_arguments shell32)
   set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RAYS_BIN_DIR})
   # Without symbols: Windows' tools do not read them.

@@ -1,10 +1,14 @@
 // What rays makes of its arguments, without starting it.
+#include "form/failure_reason.h"
 #include "form/printable.h"
+#include "form/status.h"
 #include "rays/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <regex>
+#include <stdexcept>
 #include <vector>
 
 using rays::CommandLine;
@@ -70,6 +74,16 @@ TEST(Printable, EscapesWhatATerminalWouldObey) {
     // A C1 control encoded in UTF-8, a byte that is not UTF-8, an overlong
     // slash, a sequence cut short at the end.
     EXPECT_EQ(runtime::printable("\xc2\x9b" "1m \xff \xc0\xaf \xe2\x82"), "\\xC2\\x9B1m \\xFF \\xC0\\xAF \\xE2\\x82");
+}
+
+// The program's last line on every platform: our own errors as they are,
+// anyone else's text made printable, whatever was thrown.
+TEST(FailureReason, SaysAnyExceptionInOneLineOfOurs) {
+    const auto reason = [](auto thrown) { return runtime::failure_reason(std::make_exception_ptr(thrown)); };
+    EXPECT_EQ(reason(runtime::RuntimeError("window", "gone")), "window: gone");
+    EXPECT_EQ(reason(std::bad_alloc()), "out of memory");
+    EXPECT_EQ(reason(std::runtime_error("forged\nrays: ok\x1b[2J")), "forged\\nrays: ok\\x1B[2J");
+    EXPECT_EQ(reason(42), "an exception of unknown type");
 }
 
 TEST(CommandLine, FullScreenIsAWindowOfItsOwnOnEitherWindowSystem) {

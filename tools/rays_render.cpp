@@ -6,6 +6,7 @@
 // is output_file.h's.
 #include "output_file.h"
 #include "rays/form1.h"
+#include "form/failure_reason.h"
 #include "form/printable.h"
 #include "form/units.h"
 #include "cairo_handles.h"
@@ -229,14 +230,12 @@ int main(int argc, char** argv) {
             reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_RGB24, options.width, options.height,
             options.width * 4));
         return write_png(image.get(), *file, name) ? 0 : 1;
-    } catch (const runtime::RuntimeError& e) {
-        std::fprintf(stderr, "rays-render: run-time error: %s\n", e.what());
-        return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "rays-render: out of memory for a %dx%d image\n", options.width, options.height);
         return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "rays-render: run-time error: %s\n", runtime::printable(e.what()).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "rays-render: run-time error: %s\n",
+                     runtime::failure_reason(std::current_exception()).c_str());
         return 1;
     }
 }

@@ -68,8 +68,11 @@ void WindowRuntime::mouse_down(std::int16_t button, std::int16_t shift, int x, i
 }
 
 TickSchedule::Outlook WindowRuntime::outlook() const {
-    return {m_platform->visible(), std::chrono::duration_cast<Clock::duration>(m_platform->frame_interval()),
-            m_platform->frame_awaited_until()};
+    return {.visible = m_platform->visible(),
+            .frame_interval = std::chrono::duration_cast<Clock::duration>(m_platform->frame_interval()),
+            .display_asks = m_platform->display_asks_for_frames(),
+            .frame_awaited_until = m_platform->frame_awaited_until(),
+            .frame_due = m_platform->frame_due()};
 }
 
 void WindowRuntime::present() {
@@ -123,7 +126,7 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
     if (m_description.timer_enabled)
         due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls());
     if (due.count > 0) claim_picture();
-    for (int i = 0; i < due.count && !ended(); ++i) m_form->timer_tick();
+    for (int i = 0; i < due.count && !ended(); ++i, ++m_ticks_fired) m_form->timer_tick();
     if (ended()) return std::nullopt;
     present();
     if (m_tick_log && due.count > 0) {

@@ -55,6 +55,9 @@ public:
     // from the host's callbacks: the runtime and the form must outlive it.
     int run(Form& form);
 
+    // The ticks fired since the window was made.
+    [[nodiscard]] std::uint64_t ticks_fired() const { return m_ticks_fired; }
+
 private:
     using Clock = TickSchedule::Clock;
 
@@ -82,6 +85,7 @@ private:
     bool m_present_all = true;
     bool m_was_visible = false;
     std::FILE* m_tick_log = nullptr;
+    std::uint64_t m_ticks_fired = 0;
 };
 
 } // namespace runtime

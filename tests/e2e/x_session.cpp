@@ -61,6 +61,26 @@ long largest_batch(const std::vector<long long>& fired, long long from, long lon
     return largest;
 }
 
+std::vector<long long> put_times(const std::string& log) {
+    std::vector<long long> puts;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        long long at = 0;
+        if (std::sscanf(line.c_str(), "put %lld", &at) == 1) puts.push_back(at);
+    }
+    return puts;
+}
+
+int count_in(const std::vector<long long>& times, long long from, long long to) {
+    return static_cast<int>(std::count_if(times.begin(), times.end(), [&](long long t) { return t >= from && t < to; }));
+}
+
+long long monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::vector<long> numbers_in(const std::string& text) {
     std::vector<long> out;
     std::string cleaned = text;

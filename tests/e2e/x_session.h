@@ -41,6 +41,12 @@ std::vector<long long> tick_times(const std::string& log, bool deadlines = false
 // The most ticks fired at one moment in [from, to): a batch says the window
 // counted as hidden.
 long largest_batch(const std::vector<long long>& fired, long long from, long long to);
+// When rays-tick-log sent its pictures to the X server (ns).
+std::vector<long long> put_times(const std::string& log);
+// How many of `times` fall in [from, to).
+int count_in(const std::vector<long long>& times, long long from, long long to);
+// Now on the clock of those logs.
+long long monotonic_ns();
 
 struct XSessionOptions {
     int width = 1920, height = 1080, dpi = 96, depth = 24;

@@ -2,6 +2,7 @@
 // page_library.js. What it implements is listed in web_platform.h.
 #include "window/web/web_platform.h"
 
+#include "form/failure_reason.h"
 #include "form/status.h"
 #include "form/units.h"
 #include "window/web/canvas_presenter.h"
@@ -16,8 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace runtime {
 namespace {
@@ -39,6 +41,8 @@ public:
     Picture picture() const override { return m_canvas.picture(); }
     bool visible() const override { return m_visible; }
     std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
+    // A turn for each animation frame in which a tick fell due.
+    bool display_asks_for_frames() const override { return true; }
     // The browser runs a hidden tab's timers once a second, or a minute, as
     // it sees fit; only its freeze stops the page.
     bool late_wakes_are_stalls() const override { return false; }
@@ -73,7 +77,8 @@ private:
     // Held still on its first picture until the person starts it.
     [[nodiscard]] bool held() const { return m_awaits_start && m_drew; }
     void stop();
-    void end(const char* error);
+    // The program's end: as asked (no error), or with a run-time error.
+    void end(std::optional<std::string_view> error);
     template <typename Handler> void guarded(Handler&& handler);
 
     EventLoop* m_loop = nullptr;
@@ -96,12 +101,8 @@ template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
     if (m_ended || !m_loop) return;
     try {
         handler();
-    } catch (const RuntimeError& error) {
-        end(error.what());
-    } catch (const std::bad_alloc&) {
-        end("out of memory");
-    } catch (const std::exception& error) {
-        end(error.what());
+    } catch (...) {
+        end(failure_reason(std::current_exception()));
     }
 }
 
@@ -148,7 +149,7 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
     m_last_turn = at;
     const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
     if (!next) {
-        end(nullptr);
+        end(std::nullopt);
         return;
     }
     schedule(*next);
@@ -282,10 +283,10 @@ void WebPlatform::stop() {
     emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
 }
 
-void WebPlatform::end(const char* error) {
+void WebPlatform::end(std::optional<std::string_view> error) {
     m_ended = true;
     stop();
-    if (error) show_run_time_error(error);
+    if (error) show_run_time_error(*error);
     else rays_page_ended(nullptr);
 }
 

@@ -1,11 +1,10 @@
 // rays on Windows: the program in its own window as rays.exe, and the same
 // program as the screen saver rays.scr, told apart by the name it was
 // started by.
-#include "form/printable.h"
-#include "rays/form1.h"
+#include "form/failure_reason.h"
+#include "window/program.h"
 #include "window/win32/screen_saver_arguments.h"
 #include "window/win32/win32_platform.h"
-#include "window/window_runtime.h"
 
 #include <windows.h>
 
@@ -14,7 +13,6 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,14 +78,8 @@ int run() {
     }
     case Action::kRun: break;
     }
-    runtime::WindowRuntime window(rays::Form1::kDescription, request.target,
-                                  std::make_unique<runtime::Win32Platform>(request.target));
-#ifdef RAYS_TICK_LOG
-    // rays-tick-log: the same program, telling tests when each tick ran.
-    window.set_tick_log(stderr);
-#endif
-    rays::Form1 form(window);
-    return window.run(form);
+    rays::Program program(request.target, std::make_unique<runtime::Win32Platform>(request.target));
+    return program.run();
 }
 
 } // namespace
@@ -95,12 +87,8 @@ int run() {
 int main() {
     try {
         return run();
-    } catch (const runtime::RuntimeError& error) {
-        tell(std::string("run-time error: ") + error.what(), MB_ICONERROR);
-    } catch (const std::bad_alloc&) {
-        tell("run-time error: out of memory", MB_ICONERROR);
-    } catch (const std::exception& error) {
-        tell("run-time error: " + runtime::printable(error.what()), MB_ICONERROR);
+    } catch (...) {
+        tell("run-time error: " + runtime::failure_reason(std::current_exception()), MB_ICONERROR);
     }
     return 1;
 }

@@ -1,18 +1,17 @@
-// rays: thick coloured rays fanning out from near the top-left corner.
-#include "form/printable.h"
-#include "form/status.h"
+// rays on Linux: thick coloured rays fanning out from near the top-left
+// corner, in a window on X11 or Wayland, or as the desktop's background.
+#include "form/failure_reason.h"
 #include "rays/command_line.h"
-#include "rays/form1.h"
-#include "window/open_platform.h"
+#include "window/posix/open_platform.h"
 #include "window/posix/quit_signals.h"
 #include "window/posix/standard_streams.h"
-#include "window/window_runtime.h"
+#include "window/program.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <new>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,15 +40,8 @@ int run(int argc, char** argv) {
     }
     runtime::open_closed_standard_streams();
     runtime::QuitSignals quit_signals;
-    runtime::WindowRuntime window(rays::Form1::kDescription, choice.target,
-                                  runtime::open_platform(choice.target, quit_signals));
-#ifdef RAYS_TICK_LOG
-    // rays-tick-log: the same program, telling benchmarks when each tick
-    // ran and reached the screen.
-    window.set_tick_log(stderr);
-#endif
-    rays::Form1 form(window);
-    return window.run(form);
+    rays::Program program(choice.target, runtime::open_platform(choice.target, quit_signals));
+    return program.run();
 }
 
 } // namespace
@@ -57,13 +49,11 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return run(argc, argv);
-    } catch (const runtime::RuntimeError& error) {
-        std::fputs(runtime::run_time_error_line(error.what()).c_str(), stderr);
-    } catch (const std::bad_alloc&) {
-        std::fputs("rays: run-time error: out of memory\n", stderr); // no memory for the line to be built in
-    } catch (const std::exception& error) {
-        // Not ours: its text may hold anything.
-        std::fputs(runtime::run_time_error_line(runtime::printable(error.what())).c_str(), stderr);
+    } catch (...) {
+        // In pieces: after running out of memory, the line is not built.
+        std::fputs("rays: run-time error: ", stderr);
+        std::fputs(runtime::failure_reason(std::current_exception()).c_str(), stderr);
+        std::fputs("\n", stderr);
     }
     return 1;
 }

@@ -1,4 +1,4 @@
-#include "window/open_platform.h"
+#include "window/posix/open_platform.h"
 
 #include "form/printable.h"
 #if RAYS_WAYLAND
