@@ -20,14 +20,14 @@ const kTypes = {
 };
 
 // Serves the files of `folder` on a free port of 127.0.0.1. A path
-// /~NAME/FILE goes to `routes[NAME](file, response, send)`, which may
+// /~NAME/FILE goes to `routes[NAME](file, response, send, request)`, which may
 // answer itself or call send(file, headers) to serve FILE as usual.
 async function serve(folder, routes, isolated) {
   const server = createServer((request, response) => {
     let path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (path.endsWith('/')) path += 'index.html';
     const route = /^\/~([^/]+)(\/.*)$/.exec(path);
-    if (route) routes[route[1]](route[2], response, (file, headers) => send(file, response, headers));
+    if (route) routes[route[1]](route[2], response, (file, headers) => send(file, response, headers), request);
     else send(path, response);
   });
   function send(path, response, headers = {}) {

@@ -29,7 +29,8 @@ const waitTicks = async (page, count) => {
 // that fails, a page's policy, a page around the page.
 const only = (path, answer) => (file, response, send) => (file === path ? answer(response, send) : send(file));
 const policy = (rule) => only('/index.html', (response, send) => send('/index.html', { 'Content-Security-Policy': rule }));
-const around = (html) => only('/index.html', (response) => response.writeHead(200, { 'Content-Type': 'text/html' }).end(html));
+const around = (html) => (file, response, send, request) => (file === '/index.html'
+  ? response.writeHead(200, { 'Content-Type': 'text/html' }).end(html.replace('PORT', request.socket.localPort)) : send(file));
 const routes = {
   missing: only('/rays.wasm', (response) => response.writeHead(404).end()),
   cut: only('/rays.wasm', (response) => response.writeHead(200, { 'Content-Type': 'application/wasm' })
@@ -41,7 +42,9 @@ const routes = {
   strict: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
   sandboxed: around('<iframe sandbox="allow-scripts" src="/index.html"></iframe>'),
   scriptless: around('<iframe sandbox="allow-same-origin" src="/index.html"></iframe>'),
-  scrolled: around('<iframe src="/index.html" width="400" height="300"></iframe><div style="height: 5000px"></div>'),
+  // From another origin, whose frames Chromium stops out of view and
+  // Firefox slows to one a second.
+  scrolled: around('<iframe src="http://localhost:PORT/index.html" width="400" height="300"></iframe><div style="height: 5000px"></div>'),
 };
 
 // The first phase's colours: light green, magenta and black.
