@@ -56,8 +56,8 @@ const kLaterPhases = { red: [128, 0, 0] };
 
 // The ticks the page counted against its clock: 100 a second. A tick is on
 // screen at most two frames after it fell due, hence the allowance.
-// Ticks go out with a picture every 40 ms, turned by the next animation
-// frame: at either count up to five may be due and waiting for it.
+// A tick goes out with the next animation frame: at either count one or
+// two may be due and waiting for it, more on a loaded machine.
 function assertEveryTick(before, after, lost = 0, waiting = 6) {
   const due = (after.at - before.at) / 10 - lost;
   const counted = after.ticks - before.ticks;
@@ -189,7 +189,7 @@ const cases = {
   // Manners: ?background only as asked; the full-screen button is its own
   // (a right-click on it ends nothing) and shows when the keyboard reaches
   // it; without scripts it is not there; the canvas has a text
-  // alternative.
+  // alternative; reduced motion waits to be started.
   async manners(browser) {
     for (const [query, background] of [['?background', true], ['?background=1', true], ['?background=true', true],
                                        ['?background=0', false], ['?background=false', false]]) {
@@ -209,11 +209,9 @@ const cases = {
     const inside = scriptless.frames().find((f) => f !== scriptless.mainFrame());
     await inside.waitForSelector('#fullscreen', { hidden: true });
     assert.equal(await inside.$eval('#fullscreen', (b) => getComputedStyle(b).display), 'none');
-  },
 
-  // With reduced motion asked for, it starts still on its first picture
-  // with a Start button, and goes on only once started.
-  async 'reduced-motion'(browser) {
+    // With reduced motion asked for, it starts still on its first picture
+    // with a Start button, and goes on only once started.
     const still = browser.kind === 'firefox'
       ? await startBrowser(folder, { kind, prefs: { 'ui.prefersReducedMotion': 1 } }) : browser;
     try {
