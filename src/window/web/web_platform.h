@@ -33,8 +33,12 @@
 //      the icon its favicon, both in index.html
 //  [ ] memory given back: WebAssembly's memory only grows, so the heap grown
 //      for a large size stays with the page until it is reloaded
-//  [ ] the display's refresh rate: frame_interval() is the 60 Hz default,
-//      as the browser does not say it; its frames pace the pictures anyway
+//  [X] pacing: the display asks for each picture (display_asks_for_frames):
+//      a turn in every animation frame in which a tick fell due, and none
+//      in the others
+//  [ ] the display's refresh rate: the browser does not say it, so
+//      frame_interval() is the 60 Hz default; the loop has no need of it
+//      while the animation frames pace the pictures
 #pragma once
 
 #include "form/window_target.h"
