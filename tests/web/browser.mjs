@@ -108,9 +108,8 @@ export async function startBrowser(pageFolder, { kind = 'chromium', routes = {},
     });
     page.on('pageerror', (error) => page.errors.push(String(error)));
     page.on('requestfailed', (request) => page.errors.push(`${request.url()}: ${request.failure()?.errorText}`));
-    // A phone's touch screen is the DevTools protocol's; WebDriver BiDi
-    // sends touches all the same.
-    // A ratio of 0 is the browser's own scale.
+    // A phone's touch screen is the DevTools protocol's (WebDriver BiDi
+    // sends touches all the same); a ratio of 0 is the browser's own scale.
     if (ratio) await page.setViewport({ width, height, deviceScaleFactor: ratio, ...(touch && kind === 'chromium' ? { isMobile: true, hasTouch: true } : {}) });
     else await (await page.createCDPSession()).send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 0, mobile: false });
     await page.goto(url || origin + query, { waitUntil: 'load' });

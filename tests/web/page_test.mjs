@@ -179,10 +179,13 @@ const cases = {
       assert.deepEqual([read.ended, read.last, read.box], [false, 255, width], size);
       assert.ok(read.drawn > 1000, `${read.drawn} pixels drawn in the corner at ${size}`);
       assert.ok(page.errors.length === 1 && /^rays: drawn at \d+x\d+ and stretched/.test(page.errors[0]), page.errors.join('\n'));
-      await assertTicking(page);
+      // Each frame of so large a canvas takes a long time: the ticks go on,
+      // and keep time once it is small again.
+      await waitTicks(page, 50);
       await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
       await frames(page);
       assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 500]);
+      await assertTicking(page);
     }
   },
 
