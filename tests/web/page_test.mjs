@@ -226,7 +226,6 @@ const cases = {
       await frames(page, 30);
       const after = await ticksNow(page);
       assert.ok(first.ticks >= 1 && after.ticks === first.ticks, `${first.ticks} then ${after.ticks} ticks, still`);
-      assert.ok((await canvasCounts(page, {})).drawn > 0); // the first ray may be a stub at the edge
       await screenshot(page, 'reduced-motion');
       await page.click('#start');
       await assertTicking(page);

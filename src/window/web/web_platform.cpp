@@ -47,7 +47,6 @@ public:
     // it sees fit; only its freeze stops the page.
     bool late_wakes_are_stalls() const override { return false; }
     void present(const Damage& damage) override {
-        m_drew = true;
         m_presenter.add(damage);
         want_frame();
     }
@@ -75,7 +74,7 @@ private:
     void want_frame();
     void press(int button, int shift, double css_x, double css_y);
     // Held still on its first picture until the person starts it.
-    [[nodiscard]] bool held() const { return m_awaits_start && m_drew; }
+    [[nodiscard]] bool held() const { return m_awaits_start && m_ticked; }
     void stop();
     // The program's end: as asked (no error), or with a run-time error.
     void end(std::optional<std::string_view> error);
@@ -86,10 +85,10 @@ private:
     bool m_frozen = false; // since the last turn
     bool m_visible = false;
     bool m_awaits_start = false; // asked for reduced motion, and not started yet
-    bool m_drew = false;         // the loop presented a tick's rays
+    bool m_ticked = false;       // a turn came when ticks were due, and fired them
     PageCanvas m_canvas;
     CanvasPresenter m_presenter;
-    LoopClock::time_point m_next{};      // when the loop asked to turn again
+    LoopClock::time_point m_next = LoopClock::time_point::max(); // when the loop asked to turn again
     LoopClock::time_point m_last_turn{}; // when it last turned
     long m_frame = 0; // the animation frame asked for, 0 when none is
     long m_timer = 0; // the timeout set, 0 when none is
@@ -146,6 +145,8 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
     // Held on its first picture, a turn at the moment of the last fires no
     // tick: it shows what changed and hears of the end.
     if (held()) at = m_last_turn;
+    // The loop asks to turn again when the next tick falls due.
+    if (at >= m_next) m_ticked = true;
     m_last_turn = at;
     const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
     if (!next) {
