@@ -110,8 +110,10 @@ export async function startBrowser(pageFolder, { kind = 'chromium', routes = {},
     page.on('requestfailed', (request) => page.errors.push(`${request.url()}: ${request.failure()?.errorText}`));
     // A phone's touch screen is the DevTools protocol's (WebDriver BiDi
     // sends touches all the same); a ratio of 0 is the browser's own scale.
-    if (ratio) await page.setViewport({ width, height, deviceScaleFactor: ratio, ...(touch && kind === 'chromium' ? { isMobile: true, hasTouch: true } : {}) });
-    else await (await page.createCDPSession()).send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 0, mobile: false });
+    const phone = touch && kind === 'chromium' ? { isMobile: true, hasTouch: true } : {};
+    if (ratio) await page.setViewport({ width, height, deviceScaleFactor: ratio, ...phone });
+    else await (await page.createCDPSession()).send('Emulation.setDeviceMetricsOverride',
+                                                     { width, height, deviceScaleFactor: 0, mobile: false });
     await page.goto(url || origin + query, { waitUntil: 'load' });
     if (ready) await page.evaluate(() => window.rays.ready.then(() => true));
     if (kind === 'chromium') page.cdp = await page.createCDPSession();
