@@ -25,11 +25,12 @@
 #include "window/platform.h"
 #include "window/win32/dib_picture.h"
 #include "window/win32/message_wait.h"
-#include "window/win32/saver_pointer.h"
+#include "window/win32/screen_saver_window.h"
 
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 
 namespace runtime {
 
@@ -58,7 +59,10 @@ private:
 
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-    bool handle_saver_input(UINT message, LPARAM lparam);
+    // What the screen saver's rules make of a message; nothing when the
+    // window's own handling follows.
+    std::optional<LRESULT> handle_as_saver(UINT message, WPARAM wparam, LPARAM lparam);
+    void paint();
     void pressed(std::int16_t button, WPARAM wparam, LPARAM lparam);
     void resolution_changed(UINT dpi, const RECT& suggested);
     void fit_picture();
@@ -67,24 +71,32 @@ private:
     void modal_tick();
 
     Wake wait(LoopClock::time_point until);
-    bool take_messages();
-
-    [[nodiscard]] bool full_screen() const { return m_target.kind == WindowTarget::Kind::kFullScreenWindow; }
+    bool take_messages(LoopClock::time_point until);
+    [[nodiscard]] bool nothing_to_paint(const MSG& message) const;
+    void settle();
 
     WindowTarget m_target;
-    HWND m_parent = nullptr; // the preview's window, for /p
+    // The screen saver's rules, for /s and /p.
+    std::optional<ScreenSaverWindow> m_saver;
     HINSTANCE m_instance;
     HWND m_hwnd = nullptr;
     double m_dpi;
+    HMONITOR m_monitor = nullptr; // the one whose frame interval is kept
     std::chrono::nanoseconds m_frame_interval = kUnknownFrameInterval;
     DibPicture m_picture;
     MessageWait m_wait;
-    SaverPointer m_pointer;
 
     EventLoop* m_loop = nullptr;  // while run() runs
     bool m_picture_replaced = false; // before run(): the loop is told when it starts
     bool m_close_requested = false;  // likewise
     bool m_handled = false;          // the window procedure saw a message
+    bool m_told_loop = false;        // ... and told the loop something
+    // Noted as the messages come, dealt with once before the loop's turn:
+    // a thousand display changes are one.
+    bool m_displays_changed = false;
+    bool m_moved = false;
+    bool m_cover_screen = false;
+    bool m_in_modal_loop = false;
     bool m_shown = false;
     bool m_minimised = false;
     bool m_destroying = false;
