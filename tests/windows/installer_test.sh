@@ -36,7 +36,7 @@ for file in "${installed[@]}"; do
     [ -f "$file" ] || fail "not installed: ${file#"$drive"/}"
 done
 [ ! -e "$drive/windows/syswow64/rays.scr" ] || fail "rays.scr went to SysWOW64"
-cmp -s "${installed[0]}" "${installed[2]}" || fail "rays.scr is not rays.exe"
+cmp -s "$(dirname "$INSTALLER")/rays.scr" "${installed[2]}" || fail "System32 holds another rays.scr"
 "$WINE" reg query "$key" $view >"$work/key.log" 2>&1 || fail "no uninstall entry"
 grep -q 'DisplayName.*rays' "$work/key.log" || fail "the uninstall entry has no name: $(cat "$work/key.log")"
 grep -q 'UninstallString' "$work/key.log" || fail "the uninstall entry has no command"
