@@ -64,8 +64,9 @@ if(RAYS_INSTALLER)
   set(nsis_script ${PROJECT_SOURCE_DIR}/data/windows/rays.nsi)
   add_custom_command(OUTPUT ${RAYS_INSTALLER_FILE}
                      COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DARCH=${CMAKE_SYSTEM_PROCESSOR}
-                             -DBIN_DIR=${RAYS_BIN_DIR} -DOUT_FILE=${RAYS_INSTALLER_FILE} ${nsis_script}
-                     DEPENDS rays-exe rays-scr ${nsis_script}
+                             -DBIN_DIR=${RAYS_BIN_DIR} -DICON=${RAYS_ICO} -DOUT_FILE=${RAYS_INSTALLER_FILE}
+                             ${nsis_script}
+                     DEPENDS rays-exe rays-scr ${RAYS_ICO} ${nsis_script}
                      COMMENT "Building the installer" VERBATIM)
   add_custom_target(installer ALL DEPENDS ${RAYS_INSTALLER_FILE})
 endif()

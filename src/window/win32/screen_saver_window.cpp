@@ -19,9 +19,9 @@ bool is_input(UINT message) {
 
 } // namespace
 
-ScreenSaverWindow::ScreenSaverWindow(const WindowTarget& target) {
-    if (target.kind != WindowTarget::Kind::kGivenWindow) return;
-    m_parent = reinterpret_cast<HWND>(target.window);
+ScreenSaverWindow::ScreenSaverWindow(const WindowTarget& target)
+    : m_parent(target.kind == WindowTarget::Kind::kGivenWindow ? reinterpret_cast<HWND>(target.window) : nullptr) {
+    if (!m_parent) return;
     if (!IsWindow(m_parent))
         throw RuntimeError("preview window", "there is no window " + std::to_string(target.window));
     // The desktop is no preview box: a child of it would be a window over
@@ -48,11 +48,11 @@ void ScreenSaverWindow::cover_screen(HWND hwnd) {
                  GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOACTIVATE);
 }
 
-SaverAnswer ScreenSaverWindow::answer(UINT message, WPARAM wparam, LPARAM lparam) {
+SaverAnswer SaverRules::answer(UINT message, WPARAM wparam, LPARAM lparam) {
     const bool system_command_refused =
         message == WM_SYSCOMMAND && ((wparam & 0xFFF0) == SC_SCREENSAVE || (wparam & 0xFFF0) == SC_CLOSE);
     if (system_command_refused) return SaverAnswer::kRefuse;
-    if (m_parent) return is_input(message) ? SaverAnswer::kDefault : SaverAnswer::kWindow;
+    if (m_preview) return is_input(message) ? SaverAnswer::kDefault : SaverAnswer::kWindow;
 
     switch (message) {
     case WM_ACTIVATEAPP:

@@ -31,6 +31,24 @@ enum class SaverAnswer {
     kResolution, // a new resolution, drawn at where the window is
 };
 
+// The rules as they answer each message: pure, so that every case is
+// checked without a window.
+class SaverRules {
+public:
+    explicit SaverRules(bool preview) : m_preview(preview) {}
+
+    // What the rules above say of `message`; remembers what they need to
+    // (the activation seen, where the pointer was first seen).
+    SaverAnswer answer(UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    bool m_preview;
+    // Only activation that was had can be lost: the saver's own start, as
+    // the window comes up over another, does not end it.
+    bool m_activated = false;
+    SaverPointer m_pointer;
+};
+
 class ScreenSaverWindow {
 public:
     // For a kFullScreenWindow or kGivenWindow target. A given window that
@@ -47,16 +65,11 @@ public:
     // The preview ends with the window it was shown in, whoever's it was.
     [[nodiscard]] bool parent_gone() const { return m_parent && !IsWindow(m_parent); }
 
-    // Pure: what the rules above say of `message`; remembers what it needs
-    // to (the activation seen, where the pointer was first seen).
-    SaverAnswer answer(UINT message, WPARAM wparam, LPARAM lparam);
+    SaverAnswer answer(UINT message, WPARAM wparam, LPARAM lparam) { return m_rules.answer(message, wparam, lparam); }
 
 private:
-    HWND m_parent = nullptr; // the preview box, for /p
-    // Only activation that was had can be lost: the saver's own start, as
-    // the window comes up over another, does not end it.
-    bool m_activated = false;
-    SaverPointer m_pointer;
+    HWND m_parent; // the preview box, for /p
+    SaverRules m_rules{m_parent != nullptr};
 };
 
 } // namespace runtime
