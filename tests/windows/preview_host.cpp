@@ -99,10 +99,15 @@ int wmain(int argc, wchar_t** argv) {
         return fail("the preview does not cover the host's client area");
     if (GetWindowLongW(preview, GWL_STYLE) & WS_POPUP) return fail("the preview is not a child window");
     if (!ticks_on(process.hProcess, argv[2], 50)) return fail("the preview does not tick");
+    std::puts("ticking");
     std::fflush(stdout);
 
     if (until_ended) {
-        if (WaitForSingleObject(process.hProcess, 60'000) != WAIT_OBJECT_0)
+        // Answering messages meanwhile, as the settings box does: the
+        // preview's window tells its parent when it goes.
+        const ULONGLONG until = GetTickCount64() + 60'000;
+        while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && GetTickCount64() < until) pump_for(10);
+        if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0)
             return fail("the screen saver did not end within a minute");
     } else {
         // What a click or a key in the box would bring the preview. (Wine
