@@ -10,6 +10,7 @@
 //   displays-changed  the window is moved off its place, then the displays
 //                change: fails unless it covers the virtual screen again;
 //   desktop      (any TITLE) prints the desktop window's handle;
+//   menu-shown, menu-gone   fails unless a menu is shown, or none is, within 5 s;
 //   flood-KIND COUNT [MS]  COUNT messages of a kind posted at once (paint,
 //                display-change, size, mouse-move, timer, null), then, MS
 //                milliseconds later (0 by default), a press of the right
@@ -135,6 +136,16 @@ int wmain(int argc, wchar_t** argv) {
         SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
         SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
         return 0;
+    }
+    if (what == L"menu-shown" || what == L"menu-gone") {
+        const bool shown = what == L"menu-shown";
+        for (int i = 0; i < 50; ++i, Sleep(100)) {
+            // Windows' class of the window that shows a menu.
+            const HWND menu = FindWindowW(L"#32768", nullptr);
+            if ((menu && IsWindowVisible(menu)) == shown) return 0;
+        }
+        std::puts(shown ? "FAIL: no menu shown" : "FAIL: a menu is still shown");
+        return 1;
     }
     if (what == L"deactivate-app") return answered(window, WM_ACTIVATEAPP, FALSE, 0) ? 0 : 1;
     if (what == L"deactivate") return answered(window, WM_ACTIVATE, WA_INACTIVE, 0) ? 0 : 1;

@@ -45,6 +45,9 @@ no_tick_lost() {
         "$work/ticks.err"
 }
 
+# Whether the tick log in $work/ticks.err has $1 ticks.
+ticked() { [ "$(ticks "$work/ticks.err")" -ge "$1" ]; }
+
 # Ends the program with the right button, as the user does: status 0.
 right_click_ends() {
     xdotool mousemove --window "$1" 300 200 click 3
@@ -127,6 +130,38 @@ modal-menu)
     sleep 0.5
     right_click_ends "$id"
     no_tick_lost 300
+    ;;
+alt-space)
+    # The keys a user presses reach the window as Windows makes them:
+    # Alt+Space opens its menu (a character message, from TranslateMessage).
+    start_program rays "$BIN/rays.exe"
+    id=$(wait_for_window Form1)
+    wait_until maximised "$id" || fail "the window is not maximised"
+    xdotool windowfocus --sync "$id" key alt+space
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 menu-shown || fail "Alt+Space opened no menu"
+    # The first Escape closes the menu, the second leaves the keyboard's
+    # menu mode.
+    xdotool key Escape
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 menu-gone || fail "Escape did not close the menu"
+    xdotool key Escape
+    right_click_ends "$id"
+    ;;
+flood)
+    # 100,000 posted messages of each kind, then the right button a second
+    # later: no tick is lost meanwhile (a loop held back past the stall
+    # allowance would drop them), and the press ends the program.
+    # bench/wine-flood measures the same floods.
+    for kind in paint display-change size mouse-move timer null; do
+        start_program ticks "$BIN/rays-tick-log.exe"
+        wait_for_window Form1 >/dev/null
+        wait_until ticked 100 || fail "the program does not tick"
+        "$WINE" "$TOOLS/send_to_window.exe" Form1 "flood-$kind" 100000 1000 >"$work/flood.log" ||
+            fail "flood-$kind: $(cat "$work/flood.log")"
+        wait_for_exit "$pid"
+        [ "$status" = 0 ] || fail "the right button ended it with status $status"
+        echo -n "$kind: "
+        no_tick_lost 200
+    done
     ;;
 *) fail "no case $case_name" ;;
 esac

@@ -43,7 +43,10 @@ start_session() {
     done
     grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=:$(head -1 "$work/display")
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    # Alt+Space is Windows' key for a window's menu: openbox leaves it to
+    # the program, as a Windows desktop does.
+    sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     # openbox has taken the screen once it has set its properties on the root.
     for _ in $(seq 200); do
