@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct World {
     std::string name;
     Span hidden = {};
     Clock::duration frame_delay = {}; // after each commit; none asked for when zero (X11)
+    Clock::duration frame_interval = 16'666'667ns;
+    // Where the platform knows when the display takes a picture, one such
+    // moment; the loop keeps frames of its own otherwise.
+    Clock::duration frame_due = {};
     std::vector<Clock::duration> input = {};
     Span stopped = {};                // SIGSTOP to SIGCONT
     bool compositor_stops = false;    // for 0.2 s every 0.4 s from 0.5 s, ten times
@@ -43,8 +48,11 @@ std::vector<Fired> run_loop(const World& w, Clock::duration length) {
     bool awaiting = false;
     // As on Wayland, a frame awaited half a second means the window is unseen.
     auto outlook = [&](Clock::time_point t) {
-        return TickSchedule::Outlook{!w.hidden.holds(t) && (!awaiting || t - asked < 500ms), 16'666'667ns,
-                                     awaiting ? asked + 500ms : Clock::time_point{}};
+        return TickSchedule::Outlook{.visible = !w.hidden.holds(t) && (!awaiting || t - asked < 500ms),
+                                     .frame_interval = w.frame_interval,
+                                     .display_asks = w.frame_delay > 0s,
+                                     .frame_awaited_until = awaiting ? asked + 500ms : Clock::time_point{},
+                                     .frame_due = w.frame_due > 0s ? kStart + w.frame_due : Clock::time_point{}};
     };
     std::vector<Clock::time_point> wakers{kStart + w.hidden.from, kStart + w.hidden.to};
     for (auto t : w.input) wakers.push_back(kStart + t);
@@ -138,16 +146,47 @@ TEST(TickSchedule, OnlyAStallPastThePlanDropsTicksAndThenWithoutABurst) {
 }
 
 // A visible window's first tick is shown as soon as it falls due, so that
-// the program starts in a blink; after it, a picture every fourth tick.
-TEST(TickSchedule, TheFirstTickAtOnceThenAPictureEveryFourth) {
-    for (const World& w : {World{.name = "X11"}, World{.name = "frames after 16 ms", .frame_delay = 16ms}}) {
+// the program starts in a blink. After it, a picture at every frame in
+// which a tick fell due and at no other moment: each tick on the frame at
+// or after its deadline, the display's where the platform knows them.
+TEST(TickSchedule, APictureAtEveryFrameInWhichATickFellDue) {
+    const std::vector<World> worlds = {
+        {.name = "60 Hz, frames of the loop's own"},
+        {.name = "144 Hz: frames without a tick", .frame_interval = 6'944'444ns},
+        {.name = "30 Hz", .frame_interval = 33'333'333ns},
+        {.name = "60 Hz, the display's frames known", .frame_due = 3'100us},
+        {.name = "frame callbacks 16 ms after each commit", .frame_delay = 16ms},
+    };
+    constexpr auto kOvershoot = 300us; // the simulated wait's
+    for (const World& w : worlds) {
         SCOPED_TRACE(w.name);
         const std::vector<Fired> fired = run_loop(w, 2s);
         ASSERT_GE(fired.size(), 190u);
-        EXPECT_EQ(fired[0].at, kStart + 10ms + 300us);
-        std::vector<Clock::time_point> wakes;
-        for (const Fired& f : fired)
-            if (wakes.empty() || wakes.back() != f.at) wakes.push_back(f.at);
-        for (std::size_t i = 2; i < wakes.size(); ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 40ms) << i;
+        EXPECT_EQ(fired[0].at, kStart + 10ms + kOvershoot);
+        std::vector<Clock::time_point> pictures;
+        for (const Fired& f : fired) {
+            if (pictures.empty() || pictures.back() != f.at) pictures.push_back(f.at);
+            // On screen by the next frame: the display's or the loop's.
+            EXPECT_LE(f.at - f.deadline, std::max<Clock::duration>(w.frame_interval, w.frame_delay) + kOvershoot);
+        }
+        const Clock::time_point frames_from = w.frame_due > 0s ? kStart + w.frame_due : pictures[0] - kOvershoot;
+        for (std::size_t i = 1; i < pictures.size(); ++i) {
+            const Clock::time_point at = pictures[i] - kOvershoot;
+            if (w.frame_delay > 0s) {
+                // Each when its frame came, or at once when none was awaited.
+                EXPECT_GE(pictures[i] - pictures[i - 1], w.frame_delay) << i;
+                continue;
+            }
+            EXPECT_EQ((at - frames_from) % w.frame_interval, 0ns) << "not on a frame: " << i;
+            // The frame before held no tick: it drew none.
+            const auto last_deadline = std::find_if(fired.begin(), fired.end(),
+                                                    [&](const Fired& f) { return f.at == pictures[i]; })->deadline;
+            EXPECT_GT(last_deadline, at - w.frame_interval) << "a picture late by a frame: " << i;
+        }
+        // As many as the frames, or as the ticks where frames outnumber them.
+        const long frames = static_cast<long>((kStart + 2s - pictures[0]) / w.frame_interval);
+        if (w.frame_delay == 0s) {
+            EXPECT_LE(std::abs(static_cast<long>(pictures.size()) - std::min(frames, 200L)), 2);
+        }
     }
 }

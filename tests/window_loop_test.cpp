@@ -95,6 +95,7 @@ public:
         return !m_world.hidden.holds(since_start()) && !(m_awaiting && m_now - m_asked >= 500ms);
     }
     std::chrono::nanoseconds frame_interval() const override { return 16'666'667ns; }
+    bool display_asks_for_frames() const override { return m_world.frame_delay > 0s; }
     Clock::time_point frame_awaited_until() const override { return m_awaiting ? m_asked + 500ms : Clock::time_point{}; }
     void present(const runtime::Damage&) override { sent(false); }
     void present_all() override { sent(true); }

@@ -1,11 +1,16 @@
 // The X11 platform's parts that need no server: the desktop's resolution from
-// the resource database, pixels for screens of other depths.
+// the resource database, pixels for screens of other depths, the refresh of
+// the monitor a window is on.
+#include "window/x11/output_refresh.h"
 #include "window/x11/pixel_format.h"
 #include "window/x11/xft_dpi.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 TEST(XftDpi, ReadsTheResourceAmongOthers) {
     EXPECT_EQ(runtime::parse_xft_dpi("Xft.dpi:\t192\n"), 192.0);
@@ -55,4 +60,31 @@ TEST(PixelFormat, SixteenAndThirtyBitScreensInEitherByteOrder) {
     EXPECT_EQ(rgb30.pixel(0xF0F0F0), (0x3C3u << 20) | (0x3C3u << 10) | 0x3C3u);
     EXPECT_EQ(rgb30.stride(3), 12);
     EXPECT_EQ(rgb565.stride(3), 8); // rows padded to 32 bits
+}
+
+// A mode's timing as xrandr reckons it, and the monitor that shows most of
+// the window; none where nothing says, so that the loop keeps 60 Hz.
+TEST(OutputRefresh, TheModeOfTheMonitorThatShowsMostOfTheWindow) {
+    using namespace std::chrono_literals;
+    using runtime::frame_interval_of;
+    EXPECT_EQ(frame_interval_of({148'500'000, 2200, 1125, 0}), 16'666'667ns);  // 1080p at 60 Hz
+    EXPECT_EQ(frame_interval_of({297'000'000, 2200, 1125, 0}), 8'333'333ns);   // at 120 Hz
+    EXPECT_EQ(frame_interval_of({74'250'000, 2200, 1125, 16}), 16'666'667ns);  // 1080i: two fields a frame
+    EXPECT_EQ(frame_interval_of({25'175'000, 800, 525, 32}), 33'366'435ns);    // double scan
+    EXPECT_EQ(frame_interval_of({0, 0, 0, 0}), std::nullopt);                 // Xvfb's
+    EXPECT_EQ(frame_interval_of({1000, 1000, 1000, 0}), std::nullopt);        // 1000 s a frame
+
+    const std::vector<runtime::CrtcShown> monitors = {
+        {{0, 0, 1920, 1080}, 16'666'667ns}, {{1920, 0, 2560, 1440}, 6'944'444ns}, {{0, 1080, 800, 600}, std::nullopt}};
+    struct Case {
+        runtime::PixelRect window;
+        std::optional<std::chrono::nanoseconds> interval;
+    };
+    for (const Case& c : std::vector<Case>{{{100, 100, 800, 600}, 16'666'667ns},
+                                          {{1800, 0, 800, 600}, 6'944'444ns}, // mostly on the second
+                                          {{1520, 0, 800, 600}, 16'666'667ns}, // half each: the first
+                                          {{10, 1100, 300, 300}, std::nullopt},
+                                          {{5000, 5000, 10, 10}, std::nullopt}}) {
+        EXPECT_EQ(runtime::frame_interval_under(c.window, monitors), c.interval) << c.window.x << "," << c.window.y;
+    }
 }

@@ -1,8 +1,11 @@
 // A window system as the window runtime sees it: one top-level window, its
 // input, a way to show the kept picture, and the wait between two turns of
-// the shared event loop. X11 and Wayland each implement it in their own
-// folder; the event loop, the timer and the form never know which one they
-// run on.
+// the shared event loop. X11 (x11/), Wayland (wayland/: a window, and the
+// layer-shell background), Windows (win32/) and the browser (web/) each
+// implement it in their own folder; the event loop, the timer and the form
+// never know which one they run on. The pure virtual members are what
+// every platform does; each optional one says which platforms need it, and
+// why. docs/design.md, "Adding a platform", tells how to add one.
 //
 // The loop does one turn per wake (EventLoop::turn): it fires the ticks that
 // fell due, presents what they changed, and says when it next needs to run.
@@ -105,9 +108,10 @@ public:
     [[nodiscard]] virtual LoopClock::time_point now() const { return LoopClock::now(); }
     // Whether a wake much later than the loop asked for means that the
     // program was stopped (SIGSTOP, a machine that froze): a stall, whose
-    // missed ticks are dropped. A browser puts a page's callbacks off on
-    // its own terms (a hidden tab's timers, once a second or a minute) and
-    // says when it stopped the page instead, with a Wake::kResumed.
+    // missed ticks are dropped. True where the platform's own wait decides
+    // when it wakes. The browser says false: it puts a page's callbacks off
+    // on its own terms (a hidden tab's timers, once a second or a minute),
+    // and says when it stopped the page instead, with a Wake::kResumed.
     [[nodiscard]] virtual bool late_wakes_are_stalls() const { return true; }
 
     // The kept picture. It changes only inside create_window() and the
@@ -116,25 +120,42 @@ public:
     [[nodiscard]] virtual Picture picture() const = 0;
     // Before anything is drawn: a platform that handed the picture's memory
     // to the compositor moves the picture to memory of its own, holding the
-    // same pixels, and returns true.
+    // same pixels, and returns true. Wayland's window needs it: its picture
+    // is a wl_shm buffer that the compositor reads until it releases it.
+    // Where the display server copies the picture when told (an X put, a
+    // GDI copy, putImageData), nothing is handed over.
     virtual bool claim_picture() { return false; }
     // The same at the start of each turn, but only onto memory the
     // compositor has given back, never new memory: what was just drawn is
-    // copied while it is still in the cache.
+    // copied while it is still in the cache. Wayland's window, likewise.
     virtual bool claim_released_picture() { return false; }
 
     // True while any of the window can be seen; while it cannot, the picture
     // goes on changing and nothing is presented.
     [[nodiscard]] virtual bool visible() const = 0;
-    // Time between two frames of the display the window is on: the loop
-    // wakes at most this often while the window is visible.
+    // Time between two frames of the display the window is on (its refresh,
+    // kUnknownFrameInterval where it does not say): while the window is
+    // visible the loop sends at most one picture a frame.
     [[nodiscard]] virtual std::chrono::nanoseconds frame_interval() const = 0;
-    // While the display has been sent a picture and has not yet taken it
-    // (a frame asked of the compositor, a put the X server has not read),
-    // nothing drawn can be shown sooner: until this moment the loop lets
-    // the due ticks wait for it and runs them when it comes. None (the
-    // clock's epoch) while nothing is awaited.
+    // Whether the display asks for each picture, so that the loop keeps no
+    // frames of its own and draws when a frame has come and a tick is due.
+    // Wayland's frame callbacks and the browser's animation frames do; an
+    // X server and Windows take a picture whenever it is sent.
+    [[nodiscard]] virtual bool display_asks_for_frames() const { return false; }
+    // Where the display asks for frames: while a frame asked for has not
+    // come, nothing drawn can be shown sooner, so until this moment the
+    // loop lets the due ticks wait for it and runs them when it comes. The
+    // clock's epoch while none is awaited. Wayland needs it: the frame
+    // callback follows each commit. The browser asks for an animation frame
+    // at every turn, and so never awaits one for long.
     [[nodiscard]] virtual LoopClock::time_point frame_awaited_until() const { return {}; }
+    // Where the loop keeps the frames: a moment by which a picture must go
+    // out to be shown at a display frame (a vblank, less the time a picture
+    // takes to get there), the others a frame_interval() apart; the clock's
+    // epoch where the platform cannot tell, and the loop keeps a grid of
+    // its own. X11 tells where the server reports its vblanks (Present),
+    // Windows where the desktop compositor reports its timing.
+    [[nodiscard]] virtual LoopClock::time_point frame_due() const { return {}; }
 
     // Shows the pixels of the picture that `damage` covers, or all of it.
     // A platform may hold damage back (the compositor has not asked for a
@@ -142,8 +163,10 @@ public:
     virtual void present(const Damage& damage) = 0;
     virtual void present_all() = 0;
 
-    // For benchmarks: a line on `log` for each picture sent to the display
-    // server, where the platform knows when it sends one.
+    // For rays-tick-log, which benchmarks and tests run: a line on `log`
+    // for each picture sent to the display server, where that is not when
+    // present() is called. X11 needs it: it holds damage back while the
+    // server has not read the last put, and sends it later.
     virtual void log_presents(std::FILE* /*log*/) {}
 
 protected:

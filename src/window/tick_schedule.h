@@ -1,15 +1,21 @@
 // When the event loop wakes, and which of the form's ticks each wake fires.
 //
 // Ticks come from the clock: one every interval, on a grid that starts when
-// the window is made. Whether the window can be seen and whether the
-// display has taken the last picture only decide when the pixels go out,
-// and so when the loop wakes to draw: at most once per display frame, and
-// once every kLeastPictureInterval, while the window is visible, once a
-// second while it is hidden, and, while a
-// picture sent is awaited, when the display takes it. A wake sooner than
-// that (input, a map, an expose) fires nothing: the ticks keep for the
-// wake that draws them, and none is lost. A wake later than planned, on
-// purpose, fires every tick due by then, in order.
+// the window is made. Whether the window can be seen and when the display
+// takes a picture only decide when the pixels go out, and so when the loop
+// wakes to draw. While the window is visible a picture goes out for every
+// display frame in which a tick fell due, and none for a frame in which
+// none did: each tick reaches the screen by the display's next frame. A
+// display that asks for each picture (a compositor's frame callbacks, a
+// browser's animation frames) sets the moments itself: the loop draws as
+// soon as a tick is due and the frame asked for has come. Otherwise the
+// loop keeps frames of the display's interval: on the moments the platform
+// says a picture must go out to make the next frame (a vblank, less the
+// time to send it), or, where it cannot tell, on a grid of its own from the
+// first picture. While the window is hidden the loop wakes once a second.
+// A wake sooner than that (input, a map, an expose) fires nothing: the
+// ticks keep for the wake that draws them, and none is lost. A wake later
+// than planned, on purpose, fires every tick due by then, in order.
 //
 // Only a wake later than the plan made before the sleep, by more than the
 // timer's jitter allowance, is a stall (SIGSTOP, a machine that froze): the
@@ -28,14 +34,6 @@
 
 namespace runtime {
 
-// While the window can be seen, a picture at most this often: 25 a second,
-// four rays each, where the eye sees motion from about 24. Each picture is
-// a wake, and a wake costs, in a virtual machine above all: measured with
-// bench/live at 1920x1080 (medians of 4 runs), rays' CPU was 0.92 % of a
-// core at 50 pictures a second, 0.68 % at 33 and 0.56 % at 25, its X
-// server's 0.70, 0.58 and 0.55 %.
-inline constexpr auto kLeastPictureInterval = std::chrono::milliseconds(40);
-
 class TickSchedule {
 public:
     using Clock = FixedRateTimer::Clock;
@@ -45,9 +43,16 @@ public:
         bool visible = false;
         // Between two frames of the display the window is on.
         Clock::duration frame_interval{};
+        // The display asks for each picture: a frame callback, an animation
+        // frame. The loop keeps no frames of its own.
+        bool display_asks = false;
         // While a frame asked of the compositor has not come, until when it
         // is waited for; the clock's epoch when none is.
         Clock::time_point frame_awaited_until{};
+        // A moment by which a picture must go out to make a display frame,
+        // where the platform knows one; the others are a frame interval
+        // apart. The clock's epoch where it does not know.
+        Clock::time_point frame_due{};
     };
 
     TickSchedule(Clock::duration interval, Clock::time_point start);
@@ -69,10 +74,15 @@ public:
 
 private:
     [[nodiscard]] Clock::time_point draw_at(const Outlook& outlook) const;
+    // The first moment at or after `t` at which a picture makes a frame.
+    [[nodiscard]] Clock::time_point frame_at_or_after(Clock::time_point t, const Outlook& outlook) const;
 
     FixedRateTimer m_timer;
     Clock::time_point m_drawn; // the deadline of the last tick fired
     bool m_fired_any = false;
+    // Where the platform cannot tell when the display takes a picture, the
+    // loop's own frames start from the first picture.
+    Clock::time_point m_own_frames;
     Clock::time_point m_planned;
 };
 

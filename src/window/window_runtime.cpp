@@ -68,8 +68,11 @@ void WindowRuntime::mouse_down(std::int16_t button, std::int16_t shift, int x, i
 }
 
 TickSchedule::Outlook WindowRuntime::outlook() const {
-    return {m_platform->visible(), std::chrono::duration_cast<Clock::duration>(m_platform->frame_interval()),
-            m_platform->frame_awaited_until()};
+    return {.visible = m_platform->visible(),
+            .frame_interval = std::chrono::duration_cast<Clock::duration>(m_platform->frame_interval()),
+            .display_asks = m_platform->display_asks_for_frames(),
+            .frame_awaited_until = m_platform->frame_awaited_until(),
+            .frame_due = m_platform->frame_due()};
 }
 
 void WindowRuntime::present() {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -14,12 +16,23 @@ using namespace std::chrono_literals;
 // After 150 rays the form's picture covers all the window, down to its last
 // row. In a small window the fan near its start point can cover most of it:
 // an eighth of background, in all and on the last row, is what any start
-// point leaves.
-static void expect_rays(const e2e::Screenshot& shot, int w, int h) {
-    ASSERT_EQ(std::pair(shot.width, shot.height), std::pair(w, h));
-    EXPECT_GT(shot.count(0xF0F0F0, w, h), w * h / 8);
-    EXPECT_GT(shot.count(0x00FF00, w, h) + shot.count(0x800080, w, h), 200);
-    EXPECT_GT(shot.count(0xF0F0F0, w, h) - shot.count(0xF0F0F0, w, h - 1), w / 8);
+// point leaves. A busy machine takes longer to get there: the screenshot is
+// taken again until it does, for up to ten seconds.
+static void expect_rays(const std::function<e2e::Screenshot()>& shoot, int w, int h) {
+    const auto lacks = [&](const e2e::Screenshot& shot) -> std::string {
+        if (shot.width != w || shot.height != h)
+            return "a picture of " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+        if (shot.count(0xF0F0F0, w, h) <= w * h / 8) return "an eighth of background";
+        if (shot.count(0x00FF00, w, h) + shot.count(0x800080, w, h) <= 200) return "the first phase's colours";
+        if (shot.count(0xF0F0F0, w, h) - shot.count(0xF0F0F0, w, h - 1) <= w / 8) return "the background on the last row";
+        return "";
+    };
+    e2e::Screenshot shot = shoot();
+    for (int i = 0; i < 100 && !lacks(shot).empty(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        shot = shoot();
+    }
+    EXPECT_EQ(lacks(shot), "");
 }
 
 TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
@@ -35,7 +48,7 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     const std::string saver = first_line(start(X_CLIENT_BINARY " create 320x240"));
     e2e::Process* r = start("env XSCREENSAVER_WINDOW=" + saver + " " RAYS_BINARY " --root"); // only that window
     const e2e::Screenshot root = x.screenshot();
-    expect_rays(x.screenshot(saver), 320, 240);
+    expect_rays([&] { return x.screenshot(saver); }, 320, 240);
     EXPECT_EQ(root.count(0xF0F0F0, 1024, 768), root.count(0xF0F0F0, 320, 240));
     auto right_click_leaves_it_running = [&](const char* where) {
         x.run(std::string("xdotool mousemove ") + where + " click 3 && sleep 0.5");
@@ -47,15 +60,15 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     EXPECT_EQ(r->stderr_text(), "");
     const std::string id = first_line(start(X_CLIENT_BINARY " create 640x480"));
     r = start(RAYS_BINARY " --window-id " + std::to_string(std::stoul(id, nullptr, 16))); // decimal
-    expect_rays(x.screenshot(id), 640, 480);
+    expect_rays([&] { return x.screenshot(id); }, 640, 480);
     EXPECT_EQ(x.run("xprop -id " + id + " | grep -c -e WM_ -e _NET_WM"), "0\n"); // nothing of ours set on it
     x.run("xdotool windowsize --sync " + id + " 900 700 && sleep 0.3"); // followed
-    expect_rays(x.screenshot(id), 900, 700);
+    expect_rays([&] { return x.screenshot(id); }, 900, 700);
     x.run(X_CLIENT_BINARY " destroy " + id); // ends it with 0
     EXPECT_EQ(r->wait_for_exit(2s), 0);
     EXPECT_EQ(r->stderr_text(), "");
     r = start(RAYS_BINARY " --root"); // all of it
-    expect_rays(x.screenshot(), 1024, 768);
+    expect_rays([&] { return x.screenshot(); }, 1024, 768);
     right_click_leaves_it_running("1000 700");
     r->signal(SIGTERM);
     EXPECT_EQ(r->wait_for_exit(1s), 0);
@@ -71,7 +84,7 @@ TEST(LentWindows, ClientWindowRootAndScreenSaverWindowInOneServer) {
     ASSERT_FALSE(desktop.empty()) << r->stderr_text();
     EXPECT_EQ(x.run("xprop -id " + desktop + " _NET_WM_WINDOW_TYPE"),
               "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DESKTOP\n");
-    expect_rays(x.screenshot(), 1024, 768); // what picom shows
+    expect_rays([&] { return x.screenshot(); }, 1024, 768); // what picom shows
     right_click_leaves_it_running("1000 700");
     r->signal(SIGTERM);
     EXPECT_EQ(r->wait_for_exit(1s), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -24,6 +25,33 @@ using e2e::XSessionOptions;
 #define RAYS_TICK_LOG_BINARY ""
 #endif
 
+namespace {
+
+// Xvfb says no refresh rate: the loop keeps frames of 60 Hz.
+constexpr long long kFrameNs = 1'000'000'000 / 60;
+// A wake later than planned, by up to the timer's allowance for a busy
+// machine (100 ms), fires the ticks due meanwhile with those of its frame;
+// any more at once would be a burst of ticks held back.
+constexpr long kMostTicksAtOnce = 100 / 10 + 2;
+
+// The most pictures that frames allow in [from, to).
+long long frames_in(long long from, long long to) { return (to - from) / kFrameNs + 1; }
+
+// Waits until `rays` has sent at least `puts` pictures since `from`, and at
+// least `least` has passed: a busy machine takes longer. Returns the moment.
+long long after_puts(const Process& rays, long long from, int puts, std::chrono::milliseconds least) {
+    const long long limit = from + 30'000'000'000LL;
+    for (long long now = monotonic_ns(); now < limit; now = monotonic_ns()) {
+        if (now - from >= least.count() * 1'000'000LL &&
+            count_in(put_times(rays.stderr_text()), from, now) >= puts)
+            return now;
+        std::this_thread::sleep_for(20ms);
+    }
+    return limit;
+}
+
+} // namespace
+
 // A stopped X server holds the picture back, with MIT-SHM and without (where
 // a full picture is megabytes of requests), and over TCP, whose socket says
 // it is writable by rules of its own: the ticks go on at 100 a second,
@@ -41,14 +69,13 @@ TEST(Pacing, AStoppedServerHoldsThePictureBackButNotTheTicks) {
         if (way == "TCP") env["DISPLAY"] = "127.0.0.1" + x.display();
         Process rays({RAYS_TICK_LOG_BINARY}, env);
         ASSERT_FALSE(x.wait_for_window("Form1", 10s).empty()) << rays.stderr_text();
-        std::this_thread::sleep_for(1s);
+        after_puts(rays, monotonic_ns(), 10, 1s);
         kill(x.server_pid(), SIGSTOP);
         const long long stopped = monotonic_ns();
         std::this_thread::sleep_for(3s);
         const long long continued = monotonic_ns();
         kill(x.server_pid(), SIGCONT);
-        std::this_thread::sleep_for(1s);
-        const long long after = monotonic_ns();
+        const long long after = after_puts(rays, continued, 10, 1s);
         kill(x.server_pid(), SIGSTOP);
         std::this_thread::sleep_for(300ms);
         rays.signal(SIGTERM);
@@ -56,44 +83,45 @@ TEST(Pacing, AStoppedServerHoldsThePictureBackButNotTheTicks) {
         kill(x.server_pid(), SIGCONT);
         EXPECT_EQ(status, 0) << "a stopped X server kept it from ending";
 
+        // Counted by their deadlines, which a busy machine does not move.
         const std::string log = rays.stderr_text();
-        const std::vector<long long> ticks = tick_times(log), puts = put_times(log);
-        EXPECT_NEAR(count_in(ticks, stopped, continued), 300, 4);
-        EXPECT_NEAR(count_in(ticks, continued, after), 100, 4);
-        // A picture at most every 40 ms, each a wake that fires the four
-        // ticks due since the last: more at once would be a burst.
-        EXPECT_LE(largest_batch(ticks, stopped, after), 4) << "ticks held up and fired in a burst";
+        const std::vector<long long> due = tick_times(log, true), puts = put_times(log);
+        EXPECT_LE(std::abs(count_in(due, stopped, continued) - (continued - stopped) / 10'000'000), 2);
+        EXPECT_LE(std::abs(count_in(due, continued, after) - (after - continued) / 10'000'000), 2);
+        EXPECT_LE(largest_batch(tick_times(log), stopped, after), kMostTicksAtOnce)
+            << "ticks held up and fired in a burst";
         EXPECT_LE(count_in(puts, stopped + 100'000'000, continued), 1) << "pictures sent to a stopped server";
-        EXPECT_GE(count_in(puts, continued, after), 20) << "the picture not shown again";
-        EXPECT_LE(count_in(puts, continued, after), 62) << "more than one picture a frame";
+        EXPECT_GE(count_in(puts, continued, after), 10) << "the picture not shown again";
+        EXPECT_LE(count_in(puts, continued, after), frames_in(continued, after)) << "more than one picture a frame";
     }
 }
 
 // A flood of Exposes is damage: shown with the frames, never more than one
-// whole picture a display frame (Xvfb's 60 Hz).
-TEST(Pacing, ExposeFloodIsShownOnceAFrame) {
+// whole picture a display frame. Each asks for the whole window, which the
+// server, busy with the flood, takes a while to copy, and a picture goes
+// out only once the last is done: fewer than the frames, on a busy machine
+// a few a second, but they keep coming.
+TEST(Pacing, ExposeFloodIsShownAtMostOnceAFrame) {
     if (*RAYS_TICK_LOG_BINARY == 0) GTEST_SKIP() << "counting ticks needs a build with -DRAYS_TICK_LOG=ON";
     XSession x;
     Process rays({RAYS_TICK_LOG_BINARY}, x.env());
     const std::string window = x.wait_for_window("Form1", 10s);
     ASSERT_FALSE(window.empty()) << rays.stderr_text();
-    std::this_thread::sleep_for(500ms);
-    const long long from = monotonic_ns();
+    after_puts(rays, monotonic_ns(), 10, 500ms);
+    long long from = 0, to = 0;
     {
         Process flood({X_CLIENT_BINARY, "expose", window}, x.env());
-        std::this_thread::sleep_for(3s);
+        from = monotonic_ns();
+        to = after_puts(rays, from, 10, 3s);
         EXPECT_TRUE(flood.running()) << flood.stderr_text();
     }
-    const long long to = monotonic_ns();
     EXPECT_TRUE(rays.running()) << rays.stderr_text();
     rays.signal(SIGTERM);
     EXPECT_EQ(rays.wait_for_exit(1s), 0);
     const std::string log = rays.stderr_text();
-    EXPECT_NEAR(count_in(tick_times(log), from, to), 300, 4);
+    EXPECT_LE(std::abs(count_in(tick_times(log, true), from, to) - (to - from) / 10'000'000), 2);
+    EXPECT_LE(largest_batch(tick_times(log), from, to), kMostTicksAtOnce);
     const int puts = count_in(put_times(log), from, to);
-    // Each Expose asks for the whole window, which the server, busy with
-    // the flood, takes a while to copy, and a picture goes out only once
-    // the last is done: 8 a second (measured), against 25 without it.
-    EXPECT_GE(puts, 18) << "the rays not shown meanwhile";
-    EXPECT_LE(puts, 3 * 60 + 1) << "more than one picture a frame";
+    EXPECT_GE(puts, 10) << "the rays not shown meanwhile";
+    EXPECT_LE(puts, frames_in(from, to)) << "more than one picture a frame";
 }

@@ -240,7 +240,13 @@ TEST(Wayland, NoTickIsLostToAStoppingCompositorOrMinimising) {
     std::this_thread::sleep_for(1200ms);
     const long long minimised = ns();
     weston.input("click 1840 44 left"); // libdecor's minimise button
-    std::this_thread::sleep_for(2500ms);
+    // Hidden, the ticks fire a second's worth at a time: wait for those due
+    // by the end of the span counted below.
+    for (int i = 0; i < 500; ++i) {
+        const std::vector<long long> fired = e2e::tick_times(rays.stderr_text(), true);
+        if (!fired.empty() && fired.back() >= minimised + 1'800'000'000) break;
+        std::this_thread::sleep_for(20ms);
+    }
     rays.signal(SIGTERM);
     ASSERT_TRUE(rays.wait_for_exit(2s).has_value());
 

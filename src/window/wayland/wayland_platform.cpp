@@ -51,6 +51,8 @@ public:
     void run(EventLoop& loop) override;
     bool visible() const override { return m_presenter->visible(); }
     std::chrono::nanoseconds frame_interval() const override { return m_outputs.frame_interval(); }
+    // A picture for each frame callback while ticks are due.
+    bool display_asks_for_frames() const override { return true; }
     std::chrono::steady_clock::time_point frame_awaited_until() const override {
         return m_presenter->frame_awaited_until();
     }

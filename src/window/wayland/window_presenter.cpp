@@ -1,7 +1,6 @@
 #include "window/wayland/window_presenter.h"
 
 #include "form/colour.h"
-#include "window/tick_schedule.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,10 +39,7 @@ std::chrono::steady_clock::time_point WindowPresenter::frame_expected() const {
     // program twice, once for nothing.
     constexpr auto kMargin = std::chrono::milliseconds(1);
     if (!m_toplevel.configured() || !m_frames.awaiting() || m_frames.took() == Clock::duration{}) return {};
-    // Nor is one before the loop draws again, a picture after this one,
-    // whenever the frame comes.
-    const Clock::duration expected = std::max<Clock::duration>(m_frames.took() + kMargin, kLeastPictureInterval);
-    return m_frames.asked() + std::min<Clock::duration>(expected, kUnseenAfter);
+    return m_frames.asked() + std::min<Clock::duration>(m_frames.took() + kMargin, kUnseenAfter);
 }
 
 void WindowPresenter::present(const Damage& damage) {

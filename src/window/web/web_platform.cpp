@@ -56,6 +56,8 @@ public:
     Picture picture() const override { return m_canvas.picture(); }
     bool visible() const override { return m_visible; }
     std::chrono::nanoseconds frame_interval() const override { return kUnknownFrameInterval; }
+    // A turn for each animation frame in which a tick fell due.
+    bool display_asks_for_frames() const override { return true; }
     // The browser runs a hidden tab's timers once a second, or a minute, as
     // it sees fit; only its freeze stops the page.
     bool late_wakes_are_stalls() const override { return false; }

@@ -18,6 +18,7 @@
 #include "window/x11/desktop_window.h"
 #include "window/x11/lent_window.h"
 #include "window/x11/managed_window.h"
+#include "window/x11/output_refresh.h"
 #include "window/x11/pixel_format.h"
 #include "window/x11/server_deadline.h"
 #include "window/x11/server_offers.h"
@@ -59,7 +60,7 @@ public:
     Picture picture() const override { return m_presenter->picture().picture(); }
     void run(EventLoop& loop) override;
     bool visible() const override { return m_mapped && !m_obscured && !(m_managed && m_managed->hidden()); }
-    std::chrono::nanoseconds frame_interval() const override { return m_offers.frame_interval; }
+    std::chrono::nanoseconds frame_interval() const override { return m_refresh->frame_interval(); }
     void present(const Damage& damage) override { m_presenter->present(damage); }
     void present_all() override { m_presenter->present_all(); }
     void log_presents(std::FILE* log) override { m_presenter->log_to(log); }
@@ -89,6 +90,7 @@ private:
     // Our own window and the window manager; none for a window lent to us.
     std::optional<ManagedWindow> m_managed;
     std::optional<X11Presenter> m_presenter;
+    std::optional<OutputRefresh> m_refresh;
 
     xcb_window_t m_window = 0;
     xcb_gcontext_t m_gc = 0;
@@ -116,6 +118,7 @@ X11Platform::X11Platform(const WindowTarget& target, QuitSignals& quit_signals)
         m_managed.emplace(c, *m_screen, m_offers.atoms, m_offers.wm,
                           target.kind == WindowTarget::Kind::kFullScreenWindow);
     m_presenter.emplace(c, m_offers.shm_completion);
+    m_refresh.emplace(c, m_screen->root, m_offers.frame_interval);
     check_connection(c);
 }
 
@@ -173,6 +176,7 @@ void X11Platform::make_picture(int width, int height) {
                                                               m_screen->height_in_pixels, m_offers.shm));
     }
     m_presenter->picture().resize(width, height, kBackground);
+    m_refresh->follow(m_window, width, height);
     check_connection(c);
 }
 
@@ -222,6 +226,7 @@ void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events)
     if (m_managed && m_managed->handle(event)) return;
     if (m_desktop && follow_desktop_frame(m_c.get(), m_screen->root, m_window, event)) return;
     if (m_presenter->completes_put(event)) return;
+    if (m_refresh->handle(event)) return;
     if (deliver_input(event, m_offers.atoms, events)) return;
     switch (event.response_type & 0x7F) {
     case 0: fail_on_error(reinterpret_cast<const xcb_generic_error_t&>(event), events); break;
@@ -236,9 +241,10 @@ void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events)
         break;
     case XCB_CONFIGURE_NOTIFY: {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (configure.window == m_window &&
-            m_presenter->picture().resize(configure.width, configure.height, kBackground))
-            events.picture_changed();
+        if (configure.window != m_window) break;
+        // Moved or resized: maybe onto another monitor.
+        m_refresh->window_configured(configure.width, configure.height);
+        if (m_presenter->picture().resize(configure.width, configure.height, kBackground)) events.picture_changed();
         break;
     }
     case XCB_DESTROY_NOTIFY:
@@ -266,7 +272,7 @@ Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
         // worth a wake. A put overdue, or pieces of one still to go, need
         // the socket watched.
         LoopClock::time_point watch_from = until <= now() + kInputWaitsAtMost ? until : LoopClock::time_point{};
-        if (const auto due = m_presenter->completion_due(m_offers.frame_interval)) watch_from = *due;
+        if (const auto due = m_presenter->completion_due(frame_interval())) watch_from = *due;
         if (m_presenter->wants_to_write()) watch_from = {};
         woken = m_wait.wait(fd, wanted, watch_from, until);
     }
@@ -313,11 +319,12 @@ void X11Platform::dispatch(bool read, WindowEvents& events) {
     if (m_managed) m_managed->take_state();
     check_connection(c);
     if (m_managed) m_managed->follow_window_manager();
+    m_refresh->take_answers();
     m_presenter->check_put_done();
     m_presenter->write_pieces();
     // Damage waits for the loop's next present, once a frame at most; what
     // no present carries goes on its own.
-    if (visible()) m_presenter->put_held_back(m_offers.frame_interval);
+    if (visible()) m_presenter->put_held_back(frame_interval());
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "window/x11/x11_presenter.h"
 
-#include "window/tick_schedule.h"
 #include "window/x11/x11_connection.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
@@ -41,7 +40,7 @@ void X11Presenter::put_held_back(std::chrono::nanoseconds frame_interval) {
 std::optional<std::chrono::steady_clock::time_point>
 X11Presenter::completion_due(std::chrono::nanoseconds frame_interval) const {
     if (!m_put_in_flight || !m_picture->shared()) return std::nullopt;
-    return m_last_put + 2 * std::max<std::chrono::nanoseconds>(frame_interval, kLeastPictureInterval);
+    return m_last_put + 2 * frame_interval;
 }
 
 bool X11Presenter::takes_write() const {
