@@ -103,7 +103,8 @@ void Win32Platform::create_window(const WindowSetup& setup) {
     if (!m_hwnd) throw RuntimeError("window", "cannot create the window");
     if (m_failure) std::rethrow_exception(m_failure);
     m_monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
-    m_frame_interval = monitor_frame_interval(m_monitor);
+    m_refresh = monitor_frame_interval(m_monitor);
+    m_frames = m_compositor.frames(m_refresh, LoopClock::now());
     fit_picture();
 }
 
@@ -162,6 +163,7 @@ template <typename Rects> void Win32Platform::copy_out(const Rects& rects) {
 }
 
 Wake Win32Platform::wait(LoopClock::time_point until) {
+    m_frames = m_compositor.frames(m_refresh, LoopClock::now());
     for (;;) {
         if (m_saver && m_saver->parent_gone()) {
             close_requested();
@@ -225,7 +227,11 @@ void Win32Platform::settle() {
     if (m_displays_changed || m_moved) {
         const HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
         // Another display, or a new mode of the same one.
-        if (m_displays_changed || monitor != m_monitor) m_frame_interval = monitor_frame_interval(monitor);
+        if (m_displays_changed || monitor != m_monitor) {
+            m_refresh = monitor_frame_interval(monitor);
+            m_compositor = CompositorFrames{}; // asked again: its rate may be new too
+            m_frames = m_compositor.frames(m_refresh, LoopClock::now());
+        }
         m_monitor = monitor;
     }
     m_displays_changed = m_moved = false;

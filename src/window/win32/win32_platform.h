@@ -23,6 +23,7 @@
 
 #include "form/window_target.h"
 #include "window/platform.h"
+#include "window/win32/compositor_frames.h"
 #include "window/win32/dib_picture.h"
 #include "window/win32/message_wait.h"
 #include "window/win32/screen_saver_window.h"
@@ -49,7 +50,8 @@ public:
 
     [[nodiscard]] Picture picture() const override { return m_picture.picture(); }
     [[nodiscard]] bool visible() const override { return m_hwnd && m_shown && !m_minimised; }
-    [[nodiscard]] std::chrono::nanoseconds frame_interval() const override { return m_frame_interval; }
+    [[nodiscard]] std::chrono::nanoseconds frame_interval() const override { return m_frames.interval; }
+    [[nodiscard]] LoopClock::time_point frame_due() const override { return m_frames.due; }
     void present(const Damage& damage) override;
     void present_all() override;
 
@@ -81,8 +83,10 @@ private:
     HINSTANCE m_instance;
     HWND m_hwnd = nullptr;
     double m_dpi;
-    HMONITOR m_monitor = nullptr; // the one whose frame interval is kept
-    std::chrono::nanoseconds m_frame_interval = kUnknownFrameInterval;
+    HMONITOR m_monitor = nullptr; // the one whose refresh is followed
+    std::chrono::nanoseconds m_refresh = kUnknownFrameInterval; // its frame interval
+    CompositorFrames m_compositor;
+    DisplayFrames m_frames{kUnknownFrameInterval};
     DibPicture m_picture;
     MessageWait m_wait;
 
