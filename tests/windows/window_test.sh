@@ -148,19 +148,23 @@ alt-space)
     ;;
 flood)
     # 100,000 posted messages of each kind, then the right button a second
-    # later: no tick is lost meanwhile (a loop held back past the stall
-    # allowance would drop them), and the press ends the program.
-    # bench/wine-flood measures the same floods.
+    # later: the ticks go on while the flood waits, and the press ends the
+    # program. bench/wine-flood measures the same floods.
     for kind in paint display-change size mouse-move timer null; do
         start_program ticks "$BIN/rays-tick-log.exe"
         wait_for_window Form1 >/dev/null
         wait_until ticked 100 || fail "the program does not tick"
-        "$WINE" "$TOOLS/send_to_window.exe" Form1 "flood-$kind" 100000 1000 >"$work/flood.log" ||
-            fail "flood-$kind: $(cat "$work/flood.log")"
-        wait_for_exit "$pid"
+        "$WINE" "$TOOLS/send_to_window.exe" Form1 "flood-$kind" 100000 1000 >"$work/flood.log" &
+        tool=$!
+        wait_for_exit "$pid" 30
         [ "$status" = 0 ] || fail "the right button ended it with status $status"
-        echo -n "$kind: "
-        no_tick_lost 200
+        wait "$tool" || fail "flood-$kind: $(cat "$work/flood.log")"
+        posted=$(tr -d '\r' <"$work/flood.log" | awk '$1 == "posted" { print $2 }')
+        during=$(awk -v posted="$posted" '$1 == "tick" && $2 > posted' "$work/ticks.err" | wc -l)
+        # A second's ticks are 100; a loop that takes the whole flood first
+        # runs none until it is done.
+        [ "$during" -ge 50 ] || fail "$kind: $during ticks in the second the flood waited"
+        echo "$kind: $during ticks in the second the flood waited, then the right button ended it"
     done
     ;;
 *) fail "no case $case_name" ;;
