@@ -53,7 +53,7 @@ start_session() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
         sleep 0.1
     done
-    fail "openbox did not start"
+    fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Starts a Windows program, its standard error in $work/NAME.err; its

@@ -9,16 +9,36 @@
 //      canvas draws at the new resolution;
 //  [x] the kept picture in a DIB section (DibPicture); a turn copies its
 //      damage, WM_PAINT what Windows asks; the background is never erased;
-//  [x] the wait: the message queue and a high-resolution waitable timer
-//      (MessageWait); while Windows runs its own loop to move or size the
-//      window, or for a menu, a 10 ms WM_TIMER gives the loop its turns;
+//  [x] the wait: the message queue, a high-resolution waitable timer and
+//      the installer's request to end (MessageWait); while Windows runs its
+//      own loop to move or size the window, or for a menu, a 10 ms WM_TIMER
+//      gives the loop its turns;
+//  [x] no flood of posted messages holds the ticks back: input is taken
+//      first, messages for at most 10 ms before the loop's turn, paints
+//      with nothing to paint are dropped and display changes dealt with
+//      once; TranslateMessage before DispatchMessage (Alt+Space, keys);
+//  [x] a picture at every frame in which a tick fell due: the refresh of
+//      the monitor the window is on, followed as it moves and as modes
+//      change, on the desktop compositor's vblanks where it reports them
+//      (CompositorFrames);
 //  [x] presses of the left, right and middle buttons, with shift, control
 //      and alt; closing, logging off and shutting down end the program;
 //  [x] a minimised window is hidden: ticks go on, nothing is presented;
-//  [x] the screen saver's two windows: full screen (/s, topmost over the
-//      virtual screen, no pointer, ended by a key, a button or a move), and
-//      the preview (/p, a child of the given window, ended when it goes).
-// Not implemented: the desktop's root window (an X idea).
+//  [x] the screen saver's two windows, by the rules of Windows' own savers
+//      (ScreenSaverWindow): full screen (/s) and the preview (/p).
+// Not implemented:
+//  [ ] the desktop's root window (an X idea);
+//  [ ] the wheel and the extra buttons in the program's own window: the
+//      form takes the three buttons alone;
+//  [ ] pacing by DwmFlush: it blocks until the next composition, beside a
+//      message queue that must not wait (see CompositorFrames).
+// Not shown under Wine, where the tests check the logic instead:
+//  WM_DPICHANGED (Wine never sends it), a second monitor or a monitor's
+//  refresh (one Xvfb output without a rate: 60 Hz), the compositor's real
+//  vblanks (Wine reports composition off, and a 60 Hz grid of its own), the
+//  preview inside its box (Wine shows no child of another program's
+//  window), the modal move and size loop (the window manager moves the
+//  window), and Windows 7 itself.
 #pragma once
 
 #include "form/window_target.h"
