@@ -109,7 +109,11 @@ preview-upgrade)
     install
     # An older rays.scr, running in the preview box.
     cp "$BIN/rays-tick-log.scr" "$saver"
-    "$WINE" "$TOOLS/preview_host.exe" 'C:\windows\system32\rays.scr' 'C:\preview.log' until-ended >"$work/host.log" &
+    # The settings box is a program of the system's own architecture: a
+    # 32-bit one reaches the real System32 by its other name.
+    system32='C:\windows\system32'
+    [ "$ARCH" = x86_64 ] || [ ! -d "$drive/windows/syswow64" ] || system32='C:\windows\sysnative'
+    "$WINE" "$TOOLS/preview_host.exe" "$system32\rays.scr" 'C:\preview.log' until-ended >"$work/host.log" &
     host=$!
     for _ in $(seq 100); do grep -q '^ticking' "$work/host.log" && break; sleep 0.1; done
     install
