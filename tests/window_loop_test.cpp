@@ -52,6 +52,12 @@ struct World {
     // From then on the resolution is doubled, and drawing the rays again at
     // it takes 200 ms.
     Clock::duration rescaled_at = {};
+    // Then the picture is replaced at the same resolution, in a wake that
+    // takes 200 ms (a busy machine's libdecor drawing its title bar anew).
+    Clock::duration resized_at = {};
+    // Then the platform takes 200 ms over what came while it slept (a
+    // flood of events read) before the turn.
+    Clock::duration flooded_at = {};
     Clock::duration length = 3s; // then a quit request ends the run
     // Every tick due by then has fired when the run ends.
     Clock::duration settled = 2950ms;
@@ -77,8 +83,9 @@ public:
         m_quit_at = m_world.length;
         turn_until_ended(loop, [&](Clock::time_point until, runtime::WindowEvents& events) {
             if (!wakes.empty() && wakes.back() == Wake::kQuit) throw std::logic_error("the loop went on after a quit");
-            wakes.push_back(wait(until, events));
-            return wakes.back();
+            const runtime::WaitEnd ended = wait(until, events);
+            wakes.push_back(ended.woke);
+            return ended;
         });
     }
     Clock::time_point now() const override {
@@ -103,12 +110,12 @@ public:
 private:
     [[nodiscard]] Clock::duration since_start() const { return m_now - kMade; }
 
-    runtime::Wake wait(Clock::time_point until, runtime::WindowEvents& events) {
+    runtime::WaitEnd wait(Clock::time_point until, runtime::WindowEvents& events) {
         // A quit that came while the turn ran ends the wait before it sleeps.
-        if (m_quit_at <= since_start()) return Wake::kQuit;
+        if (m_quit_at <= since_start()) return {Wake::kQuit, m_now};
         Clock::time_point wake = until;
         std::vector<Clock::duration> moments = {m_world.hidden.from, m_world.hidden.to, m_quit_at,
-                                                m_world.rescaled_at};
+                                                m_world.rescaled_at, m_world.resized_at, m_world.flooded_at};
         for (const Press& p : m_world.presses) moments.push_back(p.at);
         for (Clock::duration t : moments)
             if (t > since_start()) wake = std::min(wake, kMade + t);
@@ -118,7 +125,8 @@ private:
         if (m_world.put_off.holds(since_start())) m_now = kMade + m_world.put_off.to + 1ms;
         const bool stopped = m_world.stopped.holds(since_start());
         if (stopped) m_now = kMade + m_world.stopped.to + 1ms;
-        if (m_quit_at <= since_start()) return Wake::kQuit;
+        const Clock::time_point slept_until = m_now;
+        if (m_quit_at <= since_start()) return {Wake::kQuit, slept_until};
         Wake woke = stopped && m_world.host_defers ? Wake::kResumed : Wake::kClock;
         if (m_awaiting && m_now >= m_frame_comes) {
             m_awaiting = false;
@@ -134,7 +142,17 @@ private:
             events.picture_changed();
             woke = Wake::kInput;
         }
-        return woke;
+        if (m_world.resized_at > 0s && !m_resized && since_start() >= m_world.resized_at) {
+            m_resized = m_redrawing = true;
+            events.picture_changed();
+            woke = Wake::kInput;
+        }
+        if (m_world.flooded_at > 0s && !m_flooded && since_start() >= m_world.flooded_at) {
+            m_flooded = true;
+            m_now += 200ms;
+            woke = Wake::kInput;
+        }
+        return {woke, slept_until};
     }
 
     void sent(bool whole) {
@@ -148,7 +166,7 @@ private:
 
     const World& m_world;
     mutable Clock::time_point m_now = kMade;
-    bool m_rescaled = false;
+    bool m_rescaled = false, m_resized = false, m_flooded = false;
     mutable bool m_redrawing = false;
     Clock::duration m_quit_at{};
     mutable std::vector<std::uint32_t> m_pixels = std::vector<std::uint32_t>(64 * 64);
@@ -250,6 +268,8 @@ TEST(WindowLoop, EveryTickFiresInOrderAndNothingIsShownWhileHidden) {
         {.name = "frames 150 ms late", .frame_delay = 150ms, .settled = 2800ms},
         {.name = "a start that took 300 ms, the window visible at once", .slow_start = 300ms},
         {.name = "the resolution doubled at 1 s, the rays drawn again for 200 ms", .rescaled_at = 1s},
+        {.name = "the window resized at 1 s, in a wake that took 200 ms", .resized_at = 1s},
+        {.name = "a flood read for 200 ms on waking at 1 s", .flooded_at = 1s},
         {.name = "frames 150 ms late, hidden 0.5 to 2.2 s",
          .hidden = {500ms, 2200ms},
          .frame_delay = 150ms,

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace runtime {
 
@@ -70,15 +71,27 @@ enum class Wake {
     kResumed,
 };
 
+// What ended a platform's wait, and when its sleep ended: before it handled
+// what had arrived, which may take a while (a flood of events read, a title
+// bar drawn anew). A wake is judged a stall by when the sleep ended, never
+// by the platform's own work after it.
+struct WaitEnd {
+    Wake woke;
+    LoopClock::time_point slept_until;
+};
+
 // The shared event loop, as the platform that drives it sees it.
 class EventLoop : public WindowEvents {
 public:
-    // One turn at `now`, after a wait that `woke` ended: fires the ticks that
-    // fell due, runs their handlers and presents what they changed. Returns
-    // the moment the loop next needs a turn, which the platform's wait ends
-    // at or before (time_point::max() when only an event can bring one), or
-    // nothing once the program has ended.
-    virtual std::optional<LoopClock::time_point> turn(LoopClock::time_point now, Wake woke) = 0;
+    // One turn at `now`, after a wait that `woke` ended, its sleep at
+    // `slept_until` (`now` where the platform does not say): fires the
+    // ticks that fell due, runs their handlers and presents what they
+    // changed. Returns the moment the loop next needs a turn, which the
+    // platform's wait ends at or before (time_point::max() when only an
+    // event can bring one), or nothing once the program has ended.
+    virtual std::optional<LoopClock::time_point> turn(LoopClock::time_point now, Wake woke,
+                                                      LoopClock::time_point slept_until) = 0;
+    std::optional<LoopClock::time_point> turn(LoopClock::time_point now, Wake woke) { return turn(now, woke, now); }
 };
 
 class Platform {
@@ -173,12 +186,17 @@ protected:
     // The run() of a platform whose wait blocks: a turn now, then one after
     // each wait, until a turn says the program has ended. `wait(until,
     // loop)` returns at `until` at the latest, having told `loop` what
-    // arrived, and says what woke it.
+    // arrived, and says what woke it: a WaitEnd, or a Wake alone where the
+    // platform does nothing much on waking.
     template <typename Wait>
     void turn_until_ended(EventLoop& loop, Wait&& wait) {
         for (auto next = loop.turn(now(), Wake::kClock); next;) {
-            const Wake woke = wait(*next, loop);
-            next = loop.turn(now(), woke);
+            const auto ended = wait(*next, loop);
+            const LoopClock::time_point at = now();
+            if constexpr (std::is_same_v<std::decay_t<decltype(ended)>, WaitEnd>)
+                next = loop.turn(at, ended.woke, ended.slept_until);
+            else
+                next = loop.turn(at, ended);
         }
     }
 };

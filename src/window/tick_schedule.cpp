@@ -39,8 +39,10 @@ TickSchedule::Clock::time_point TickSchedule::plan(const Outlook& outlook) {
     return m_planned;
 }
 
-FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook, bool may_stall) {
-    const bool stalled = may_stall && m_timer.stalled(m_planned, now);
+FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook, bool may_stall,
+                                            Clock::time_point slept_until) {
+    const Clock::time_point woke_at = slept_until == Clock::time_point{} ? now : std::min(slept_until, now);
+    const bool stalled = may_stall && m_timer.stalled(m_planned, woke_at);
     // A wake before its time (input, an expose) draws nothing: the ticks
     // keep for the next. The time is the plan's, or sooner where the window
     // has changed since (a frame that came, a window shown again).

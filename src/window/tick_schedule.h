@@ -67,10 +67,14 @@ public:
     // follows is judged against it.
     Clock::time_point plan(const Outlook& outlook);
     // After a wake at `now`, with the window as it is then: the ticks to
-    // fire now; none when they wait for a later wake. A wake that cannot be
-    // a stall (`may_stall` false: the host put it off, the program ran on)
-    // fires every tick due by then, however late it came.
-    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook, bool may_stall = true);
+    // fire now; none when they wait for a later wake. Whether it came after
+    // a stall is judged by when the sleep ended (`slept_until`, `now` when
+    // not given), so that the platform's own work on waking is never taken
+    // for one. A wake that cannot be a stall (`may_stall` false: the host
+    // put it off, the program ran on) fires every tick due by then, however
+    // late it came.
+    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook, bool may_stall = true,
+                                  Clock::time_point slept_until = {});
 
 private:
     [[nodiscard]] Clock::time_point draw_at(const Outlook& outlook) const;

@@ -46,10 +46,13 @@ void WindowRuntime::picture_changed() {
     if (kTwipsPerInch / dpi != m_canvas.twips_per_pixel()) {
         claim_picture();
         m_canvas.set_dpi(dpi);
-        // Up to a phase of rays drawn again, a tenth of a second or more
-        // at 4K: the ticks due meanwhile are late, not lost to a stall.
-        m_schedule.busy_until(m_platform->now());
     }
+    // A new picture is work done on purpose: memory made and filled, up to
+    // a phase of rays drawn again (a tenth of a second or more at 4K), on
+    // Wayland libdecor's title bar drawn anew at the window's size. However
+    // long a busy machine takes over it, the ticks due meanwhile are late,
+    // not lost to a stall.
+    m_schedule.busy_until(m_platform->now());
     m_present_all = true;
 }
 
@@ -111,7 +114,8 @@ int WindowRuntime::run(Form& form) {
     return 0;
 }
 
-std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_point now, Wake woke) {
+std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_point now, Wake woke,
+                                                                    Clock::time_point slept_until) {
     if (woke == Wake::kQuit) end();
     if (ended()) return std::nullopt;
     if (m_platform->claim_released_picture()) attach_canvas();
@@ -124,7 +128,8 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
 
     FixedRateTimer::DueTicks due{};
     if (m_description.timer_enabled)
-        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls());
+        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls(),
+                              slept_until);
     if (due.count > 0) claim_picture();
     for (int i = 0; i < due.count && !ended(); ++i, ++m_ticks_fired) m_form->timer_tick();
     if (ended()) return std::nullopt;

@@ -61,7 +61,8 @@ public:
 private:
     using Clock = TickSchedule::Clock;
 
-    std::optional<Clock::time_point> turn(Clock::time_point now, Wake woke) override;
+    std::optional<Clock::time_point> turn(Clock::time_point now, Wake woke, Clock::time_point slept_until) override;
+    using EventLoop::turn;
     void mouse_down(std::int16_t button, std::int16_t shift, int x, int y) override;
     void close_requested() override { end(); }
     void picture_changed() override;

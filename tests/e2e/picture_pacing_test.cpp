@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using e2e::count_in;
@@ -92,7 +95,8 @@ TEST(Pacing, AStoppedServerHoldsThePictureBackButNotTheTicks) {
             << "ticks held up and fired in a burst";
         EXPECT_LE(count_in(puts, stopped + 100'000'000, continued), 1) << "pictures sent to a stopped server";
         EXPECT_GE(count_in(puts, continued, after), 10) << "the picture not shown again";
-        EXPECT_LE(count_in(puts, continued, after), frames_in(continued, after)) << "more than one picture a frame";
+        // The picture held back goes as soon as the server reads again.
+        EXPECT_LE(count_in(puts, continued, after), frames_in(continued, after) + 1) << "more than one picture a frame";
     }
 }
 
@@ -124,4 +128,31 @@ TEST(Pacing, ExposeFloodIsShownAtMostOnceAFrame) {
     const int puts = count_in(put_times(log), from, to);
     EXPECT_GE(puts, 10) << "the rays not shown meanwhile";
     EXPECT_LE(puts, frames_in(from, to)) << "more than one picture a frame";
+}
+
+// Where the server has Present, each picture goes out a moment before a
+// vblank, to be shown in its frame: every tick on screen by the next.
+// Xvfb's vblanks come from a timer of whole milliseconds, a little early or
+// late, hence the allowance around the 2 ms lead.
+TEST(Pacing, PicturesGoOutJustBeforeTheVblanks) {
+    if (*RAYS_TICK_LOG_BINARY == 0) GTEST_SKIP() << "counting ticks needs a build with -DRAYS_TICK_LOG=ON";
+    XSession x(XSessionOptions{1280, 720, 96, 24, {}, ""});
+    Process rays({RAYS_TICK_LOG_BINARY}, x.env());
+    const std::string window = x.wait_for_window("Form1", 10s);
+    ASSERT_FALSE(window.empty()) << rays.stderr_text();
+    after_puts(rays, monotonic_ns(), 10, 6s); // past the vblank asked again after 5 s
+    std::vector<long long> vblanks;
+    std::istringstream said(x.run(X_CLIENT_BINARY " vblanks " + window + " 120"));
+    for (long long at; said >> at;) vblanks.push_back(at);
+    ASSERT_EQ(vblanks.size(), 120u);
+    std::vector<long long> before;
+    for (const long long put : put_times(rays.stderr_text())) {
+        const auto next = std::upper_bound(vblanks.begin(), vblanks.end(), put);
+        if (put > vblanks.front() && next != vblanks.end()) before.push_back(*next - put);
+    }
+    ASSERT_GT(before.size(), 60u) << "fewer pictures than frames";
+    std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+    const long long median = before[before.size() / 2];
+    EXPECT_GE(median, 500'000);
+    EXPECT_LE(median, 3'500'000);
 }

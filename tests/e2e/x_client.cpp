@@ -7,6 +7,9 @@
 //                          owns _NET_WM_CM_S0, until killed
 //   x_client expose ID     sends window ID whole-window Expose events, as
 //                          fast as the server takes them, until killed
+//   x_client vblanks ID N  prints the moments of window ID's next N vblanks
+//                          (Present's, monotonic ns), a line each
+#include <xcb/present.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -16,7 +19,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc < 3) return 2;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 1;
     const std::string command = argv[1];
@@ -64,6 +67,27 @@ int main(int argc, char** argv) {
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
             if (xcb_connection_has_error(c)) return 1;
         }
+    }
+    if (command == "vblanks" && argc == 4) {
+        const auto window = static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 0));
+        std::free(xcb_present_query_version_reply(c, xcb_present_query_version(c, 1, 0), nullptr));
+        const std::uint32_t id = xcb_generate_id(c);
+        xcb_present_select_input(c, id, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+        xcb_present_notify_msc(c, window, 0, 0, 1, 0);
+        xcb_flush(c);
+        for (int left = std::atoi(argv[3]); left > 0;) {
+            xcb_generic_event_t* event = xcb_wait_for_event(c);
+            if (!event) return 1;
+            const auto* notify = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_GE_GENERIC && notify->event == id) {
+                std::printf("%llu\n", static_cast<unsigned long long>(notify->ust) * 1000);
+                xcb_present_notify_msc(c, window, 0, notify->msc + 1, 0, 0);
+                xcb_flush(c);
+                --left;
+            }
+            std::free(event);
+        }
+        return 0;
     }
     if (command == "create") {
         unsigned w = 0, h = 0;

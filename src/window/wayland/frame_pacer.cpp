@@ -17,7 +17,12 @@ void FramePacer::ask(wl_surface* surface) {
 
 void FramePacer::done(void* data, wl_callback*, std::uint32_t) noexcept {
     auto* self = static_cast<FramePacer*>(data);
+    // A frame that was there before the connection was watched for it came
+    // sooner than expected: the guess shrinks until one is timed again. (A
+    // single slow frame at the start had left the program waking 40 ms
+    // after each commit under weston, for 20 pictures a second.)
     if (self->m_timing) self->m_took = Clock::now() - self->m_asked;
+    else self->m_took = self->m_took * 3 / 4;
     self->m_callback.reset();
 }
 

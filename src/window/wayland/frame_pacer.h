@@ -37,7 +37,8 @@ public:
     // The compositor starts afresh (a new configure): no frame is awaited.
     void forget() { m_callback.reset(); }
     [[nodiscard]] Clock::time_point asked() const { return m_asked; }
-    // How long the last frame timed took from its commit; zero until one is.
+    // How long frames take from their commit: the last one timed, less a
+    // quarter for each that came sooner than that; zero until one is timed.
     [[nodiscard]] Clock::duration took() const { return m_took; }
     // Whether a frame that comes from now on came just now, the connection
     // having woken the program for it, so that how long it took is known. A

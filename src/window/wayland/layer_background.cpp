@@ -48,7 +48,7 @@ public:
     void present_all() override;
 
 private:
-    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    WaitEnd wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
     void dispatch(bool readable, WindowEvents& events);
     void check(int result) { check_dispatch(m_display.get(), result); }
@@ -169,7 +169,7 @@ void LayerBackground::run(EventLoop& loop) {
     turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
 }
 
-Wake LayerBackground::wait(LoopClock::time_point until, WindowEvents& events) {
+WaitEnd LayerBackground::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
     // A short wait leaves the connection unwatched: what the compositor
     // says meanwhile (buffers given back, frames) is read when it ends.
@@ -177,13 +177,14 @@ Wake LayerBackground::wait(LoopClock::time_point until, WindowEvents& events) {
     const PollWait::Woken woken = input_waiting
                                       ? m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, LoopClock::time_point{})
                                       : m_wait.wait(wl_display_get_fd(m_display.get()), POLLIN, watch_from, until);
+    const LoopClock::time_point slept_until = now();
     if (woken.quit) {
         wl_display_cancel_read(m_display.get());
         m_read_prepared = false;
-        return Wake::kQuit;
+        return {Wake::kQuit, slept_until};
     }
     dispatch(woken.to_read(), events);
-    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+    return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 
 bool LayerBackground::prepare_wait() {

@@ -60,7 +60,7 @@ public:
     void present_all() override { m_presenter->present_all(); }
 
 private:
-    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    WaitEnd wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
     void dispatch(WindowEvents& events);
     void offered(wl_registry* registry, std::uint32_t name, std::string_view interface, std::uint32_t version);
@@ -179,7 +179,7 @@ void WaylandPlatform::run(EventLoop& loop) {
     turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
 }
 
-Wake WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events) {
+WaitEnd WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
     PollWait::Woken woken;
     if (input_waiting) {
@@ -192,14 +192,16 @@ Wake WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events) {
         if (until <= now() + kInputWaitsAtMost) watch_from = until;
         woken = m_wait.wait(m_toplevel->fd(), POLLIN, watch_from, until);
     }
-    if (woken.quit) return Wake::kQuit;
+    const LoopClock::time_point slept_until = now();
+    if (woken.quit) return {Wake::kQuit, slept_until};
     const bool frame_awaited = m_presenter->frame_awaited_until() != LoopClock::time_point{};
     m_presenter->time_frames(woken.fresh);
     // On every wake, not only when the connection has input, so that
     // libdecor's plugin runs its own timers too.
     dispatch(events);
-    if (frame_awaited && m_presenter->frame_awaited_until() == LoopClock::time_point{}) return Wake::kFrame;
-    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+    if (frame_awaited && m_presenter->frame_awaited_until() == LoopClock::time_point{})
+        return {Wake::kFrame, slept_until};
+    return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 
 bool WaylandPlatform::prepare_wait() {

@@ -1,5 +1,25 @@
 // The window on a Wayland compositor, through libwayland-client and libdecor.
 // No Wayland header is needed to use it.
+//
+// Implemented:
+//  [x] one xdg_toplevel, "Form1", app id "rays", decorated by libdecor (its
+//      cairo or GTK plugin) where the compositor draws no title bar; shown
+//      maximised, or full screen with --fullscreen;
+//  [x] the outputs' scale, integer or the compositor's preferred fractional
+//      one (through a viewport): the canvas draws at the new resolution;
+//  [x] the kept picture in wl_shm buffers the compositor and the program
+//      take turns with, moved to the released one (picture_buffers.h);
+//  [x] the wait: poll() on the connection and the quit signals; a picture
+//      for each frame callback while ticks are due, the frame expected as
+//      long after the commit as the last one took; a frame awaited half a
+//      second, or xdg-shell's suspended state, makes the window hidden;
+//  [x] presses of the left, right and middle buttons with shift, control
+//      and alt (xkbcommon's modifiers); the compositor's close;
+//  [x] every wait of the start bounded at 2 s (libdecor's on a thread of
+//      its own), every failure one line in our words.
+// Not implemented: a window lent by another program (no such thing on
+// Wayland); the background, which is the layer shell's (layer_background.h);
+// presentation-time feedback (the frame callback is the pace).
 #pragma once
 
 #include "window/platform.h"

@@ -4,6 +4,7 @@
 #include "window/x11/x11_visual.h"
 #include "window/x11/xft_dpi.h"
 
+#include <xcb/present.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 
@@ -14,6 +15,7 @@ namespace runtime {
 ServerOffers ask_server(xcb_connection_t* c, const xcb_screen_t& screen) {
     xcb_prefetch_extension_data(c, &xcb_shm_id);
     xcb_prefetch_extension_data(c, &xcb_randr_id);
+    xcb_prefetch_extension_data(c, &xcb_present_id);
     xcb_prefetch_maximum_request_length(c);
     ServerOffers offers;
     offers.atoms = intern_atoms(c);

@@ -22,6 +22,7 @@
 #include "window/x11/pixel_format.h"
 #include "window/x11/server_deadline.h"
 #include "window/x11/server_offers.h"
+#include "window/x11/vblank_clock.h"
 #include "window/x11/x11_connection.h"
 #include "window/x11/x11_input.h"
 #include "window/x11/x11_picture.h"
@@ -61,12 +62,13 @@ public:
     void run(EventLoop& loop) override;
     bool visible() const override { return m_mapped && !m_obscured && !(m_managed && m_managed->hidden()); }
     std::chrono::nanoseconds frame_interval() const override { return m_refresh->frame_interval(); }
+    LoopClock::time_point frame_due() const override { return m_vblank->frame_due(); }
     void present(const Damage& damage) override { m_presenter->present(damage); }
     void present_all() override { m_presenter->present_all(); }
     void log_presents(std::FILE* log) override { m_presenter->log_to(log); }
 
 private:
-    Wake wait(LoopClock::time_point until, WindowEvents& events);
+    WaitEnd wait(LoopClock::time_point until, WindowEvents& events);
     bool prepare_wait();
     // Handles what has arrived; `read`: reads the socket first.
     void dispatch(bool read, WindowEvents& events);
@@ -91,6 +93,7 @@ private:
     std::optional<ManagedWindow> m_managed;
     std::optional<X11Presenter> m_presenter;
     std::optional<OutputRefresh> m_refresh;
+    std::optional<VblankClock> m_vblank;
 
     xcb_window_t m_window = 0;
     xcb_gcontext_t m_gc = 0;
@@ -119,6 +122,7 @@ X11Platform::X11Platform(const WindowTarget& target, QuitSignals& quit_signals)
                           target.kind == WindowTarget::Kind::kFullScreenWindow);
     m_presenter.emplace(c, m_offers.shm_completion);
     m_refresh.emplace(c, m_screen->root, m_offers.frame_interval);
+    m_vblank.emplace(c);
     check_connection(c);
 }
 
@@ -177,6 +181,7 @@ void X11Platform::make_picture(int width, int height) {
     }
     m_presenter->picture().resize(width, height, kBackground);
     m_refresh->follow(m_window, width, height);
+    m_vblank->follow(m_window);
     check_connection(c);
 }
 
@@ -227,6 +232,7 @@ void X11Platform::handle(const xcb_generic_event_t& event, WindowEvents& events)
     if (m_desktop && follow_desktop_frame(m_c.get(), m_screen->root, m_window, event)) return;
     if (m_presenter->completes_put(event)) return;
     if (m_refresh->handle(event)) return;
+    if (m_vblank->handle(event)) return;
     if (deliver_input(event, m_offers.atoms, events)) return;
     switch (event.response_type & 0x7F) {
     case 0: fail_on_error(reinterpret_cast<const xcb_generic_error_t&>(event), events); break;
@@ -259,7 +265,7 @@ void X11Platform::run(EventLoop& loop) {
     turn_until_ended(loop, [this](LoopClock::time_point until, WindowEvents& events) { return wait(until, events); });
 }
 
-Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
+WaitEnd X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
     const bool input_waiting = prepare_wait();
     const int fd = xcb_get_file_descriptor(m_c.get());
     const short wanted = m_presenter->wants_to_write() ? POLLIN | POLLOUT : POLLIN;
@@ -276,9 +282,10 @@ Wake X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
         if (m_presenter->wants_to_write()) watch_from = {};
         woken = m_wait.wait(fd, wanted, watch_from, until);
     }
-    if (woken.quit) return Wake::kQuit;
+    const LoopClock::time_point slept_until = now();
+    if (woken.quit) return {Wake::kQuit, slept_until};
     dispatch(woken.to_read(), events);
-    return woken.readable || input_waiting ? Wake::kInput : Wake::kClock;
+    return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 
 bool X11Platform::prepare_wait() {
@@ -320,6 +327,7 @@ void X11Platform::dispatch(bool read, WindowEvents& events) {
     check_connection(c);
     if (m_managed) m_managed->follow_window_manager();
     m_refresh->take_answers();
+    m_vblank->refresh(now());
     m_presenter->check_put_done();
     m_presenter->write_pieces();
     // Damage waits for the loop's next present, once a frame at most; what
