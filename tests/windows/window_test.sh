@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # rays.exe in its window under Wine, as a user sees and handles it.
 # Usage: window_test.sh CASE BIN TOOLS [SCREENSHOT_DIR], with WINE and
-# WINEPREFIX set; TOOLS holds send_to_window.exe.
+# WINEPREFIX set; TOOLS holds send_to_window.exe and flood_window.exe.
 case_name=$1 BIN=$2 TOOLS=$3 shots=${4:-}
 . "$(dirname "$0")/wine_session.sh"
 start_session
@@ -154,11 +154,11 @@ flood)
         start_program ticks "$BIN/rays-tick-log.exe"
         wait_for_window Form1 >/dev/null
         wait_until ticked 100 || fail "the program does not tick"
-        "$WINE" "$TOOLS/send_to_window.exe" Form1 "flood-$kind" 100000 1000 >"$work/flood.log" &
+        "$WINE" "$TOOLS/flood_window.exe" Form1 "$kind" 100000 1000 >"$work/flood.log" &
         tool=$!
         wait_for_exit "$pid" 30
         [ "$status" = 0 ] || fail "the right button ended it with status $status"
-        wait "$tool" || fail "flood-$kind: $(cat "$work/flood.log")"
+        wait "$tool" || fail "$kind: $(cat "$work/flood.log")"
         posted=$(tr -d '\r' <"$work/flood.log" | awk '$1 == "posted" { print $2 }')
         during=$(awk -v posted="$posted" '$1 == "tick" && $2 > posted' "$work/ticks.err" | wc -l)
         # A second's ticks are 100; a loop that takes the whole flood first
