@@ -82,6 +82,10 @@ void Win32Platform::create_window(const WindowSetup& setup) {
     const std::wstring caption = wide(setup.caption);
     if (m_saver) {
         m_hwnd = m_saver->create(kWindowClass, caption.c_str(), m_instance, this);
+        // Over every display, at the resolution Windows gives the window
+        // (that of the display it is most on), not the system's.
+        const auto get = NewerFunctions::get().get_dpi_for_window;
+        if (m_hwnd && get && m_saver->full_screen()) m_dpi = get(m_hwnd);
     } else {
         constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
         const auto dpi = static_cast<UINT>(m_dpi);
