@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +53,18 @@ TEST(PollWait, RoundsUpNeverEndsEarlyAndWakesForAQuitSignalOrItsConnection) {
     EXPECT_FALSE(input.quit);
     // Unwatched, the same connection does not end the wait.
     EXPECT_FALSE(wait.wait(-1, POLLIN, Clock::now() + 5ms).readable);
+
+    // A SIGCONT says the program had been stopped, and ends the wait then.
+    const pthread_t waiting = pthread_self();
+    std::thread continuer([waiting] {
+        std::this_thread::sleep_for(20ms);
+        pthread_kill(waiting, SIGCONT);
+    });
+    const Clock::time_point long_wait = Clock::now() + 10s;
+    EXPECT_TRUE(wait.wait(-1, POLLIN, long_wait).continued);
+    EXPECT_LT(Clock::now(), long_wait);
+    continuer.join();
+    EXPECT_FALSE(wait.wait(fds[0], POLLIN, Clock::now() + 1ms).continued);
 
     wait.start();
     raise(SIGTERM);

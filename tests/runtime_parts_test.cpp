@@ -59,7 +59,7 @@ TEST(FixedRateTimer, DeadlinesFollowAtTheIntervalWithoutDrift) {
     // Each tick served a little late: the next deadline still falls on the grid.
     for (int i = 1; i <= 1000; ++i) {
         const auto planned = timer.deadline();
-        const auto due = timer.take_due(planned, planned + 700us);
+        const auto due = timer.take_due(planned, planned + 700us, false);
         ASSERT_EQ(due.count, 1);
         ASSERT_EQ(due.first, start + i * 10ms);
         ASSERT_EQ(timer.deadline(), start + (i + 1) * 10ms);
@@ -74,7 +74,7 @@ TEST(FixedRateTimer, WakingOncePerFrameOrSecondFiresEveryTickInOrder) {
     auto wake = start;
     for (int frame = 1; frame <= 60; ++frame) {
         wake = start + frame * 16667us;
-        fired += timer.take_due(wake, wake + 200us).count;
+        fired += timer.take_due(wake, wake + 200us, false).count;
     }
     EXPECT_EQ(fired, 100);
     // Wakes planned on the grid: a 60 Hz frame after a tick is the tick
@@ -84,21 +84,29 @@ TEST(FixedRateTimer, WakingOncePerFrameOrSecondFiresEveryTickInOrder) {
     EXPECT_EQ(timer.deadline_from(timer.deadline() + 990ms), timer.deadline() + 990ms);
     // Hidden: one wake a second fires the whole second's ticks, none dropped.
     const auto later = wake + 1s;
-    const auto due = timer.take_due(later, later + 1ms);
+    const auto due = timer.take_due(later, later + 1ms, false);
     EXPECT_EQ(due.count, 100);
     EXPECT_EQ(due.first, start + 1010ms);
 }
 
-TEST(FixedRateTimer, AStallSkipsAheadInsteadOfBursting) {
+// A stop said (SIGCONT) and a machine that froze skip ahead, without a
+// burst; a busy machine's late wake, and a host's put off, fire every tick.
+TEST(FixedRateTimer, OnlyAStallSkipsAheadInsteadOfBursting) {
+    using Lateness = runtime::FixedRateTimer::Lateness;
     const auto start = runtime::FixedRateTimer::Clock::time_point{} + 1h;
-    runtime::FixedRateTimer timer(10ms, start);
-    const auto resumed = start + 2s; // stopped for two seconds
-    EXPECT_EQ(timer.take_due(start + 10ms, resumed).count, 1);
-    EXPECT_EQ(timer.deadline(), resumed + 10ms);
-    EXPECT_FALSE(timer.due(resumed + 5ms));
-
-    // A hiccup of a few intervals is jitter, not a stall: every tick fires.
-    runtime::FixedRateTimer late(10ms, start);
-    EXPECT_EQ(late.take_due(start + 10ms, start + 55ms).count, 5);
-    EXPECT_EQ(late.deadline(), start + 60ms);
+    struct Case {
+        Lateness lateness;
+        std::chrono::milliseconds late;
+        int fired;
+    };
+    for (const Case& c : {Case{Lateness::kStopped, 2000ms, 1}, Case{Lateness::kStopped, 45ms, 5},
+                          Case{Lateness::kUnknown, 500ms, 51}, Case{Lateness::kUnknown, 2000ms, 1},
+                          Case{Lateness::kPutOff, 2000ms, 201}}) {
+        SCOPED_TRACE(c.late.count());
+        runtime::FixedRateTimer timer(10ms, start);
+        const auto planned = start + 10ms, woke = planned + c.late;
+        const bool stalled = timer.stalled(planned, woke, c.lateness);
+        EXPECT_EQ(timer.take_due(stalled ? planned : woke, woke, stalled).count, c.fired);
+        EXPECT_EQ(timer.deadline(), stalled ? woke + 10ms : planned + c.fired * 10ms);
+    }
 }

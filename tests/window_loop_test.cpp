@@ -43,11 +43,11 @@ struct World {
     Span hidden = {};
     Clock::duration frame_delay = {}; // after each picture sent; none asked for when zero
     std::vector<Press> presses = {};
-    Span stopped = {}; // SIGSTOP to SIGCONT, or a browser's freeze to its resume
+    Span stopped = {}; // SIGSTOP to SIGCONT, or a browser's freeze to its resume: said when it ends
     // A host that puts the wakes off on its own terms (a browser: a hidden
     // tab's timers) and says when it had stopped the program (Wake::kResumed).
     bool host_defers = false;
-    Span put_off = {}; // no wake comes in between
+    Span put_off = {}; // no wake comes in between, nobody says why (a busy machine, a host)
     Clock::duration slow_start = {}; // from the window's making to its first turn
     // From then on the resolution is doubled, and drawing the rays again at
     // it takes 200 ms.
@@ -127,7 +127,8 @@ private:
         if (stopped) m_now = kMade + m_world.stopped.to + 1ms;
         const Clock::time_point slept_until = m_now;
         if (m_quit_at <= since_start()) return {Wake::kQuit, slept_until};
-        Wake woke = stopped && m_world.host_defers ? Wake::kResumed : Wake::kClock;
+        // As SIGCONT and a page's resume say.
+        Wake woke = stopped ? Wake::kResumed : Wake::kClock;
         if (m_awaiting && m_now >= m_frame_comes) {
             m_awaiting = false;
             woke = Wake::kFrame;
@@ -270,6 +271,7 @@ TEST(WindowLoop, EveryTickFiresInOrderAndNothingIsShownWhileHidden) {
         {.name = "the resolution doubled at 1 s, the rays drawn again for 200 ms", .rescaled_at = 1s},
         {.name = "the window resized at 1 s, in a wake that took 200 ms", .resized_at = 1s},
         {.name = "a flood read for 200 ms on waking at 1 s", .flooded_at = 1s},
+        {.name = "a busy machine: no wake from 1 to 1.6 s", .put_off = {1s, 1600ms}},
         {.name = "frames 150 ms late, hidden 0.5 to 2.2 s",
          .hidden = {500ms, 2200ms},
          .frame_delay = 150ms,
@@ -304,6 +306,7 @@ TEST(WindowLoop, EveryTickFiresInOrderAndNothingIsShownWhileHidden) {
 
 TEST(WindowLoop, OnlyAStallDropsTicksAndThenWithoutABurst) {
     for (const World& w : {World{.name = "SIGSTOP 2 s", .stopped = {1s, 3s}, .length = 5s, .settled = 4960ms},
+                           World{.name = "SIGSTOP 0.4 s", .stopped = {1s, 1400ms}, .length = 3s},
                            World{.name = "SIGSTOP 2 s while frames come late",
                                  .frame_delay = 150ms,
                                  .stopped = {1s, 3s},

@@ -1,12 +1,12 @@
 // A fixed-rate timer on the monotonic clock.
 //
 // Deadlines follow each other at exactly the interval, so ticks do not drift.
-// The event loop may wake later than a deadline on purpose (once per display
-// frame, once a second while the window is hidden, when the compositor's
-// frame comes) and then fires every tick that fell due, in order. After a
-// stall past the wake it planned before it slept (SIGSTOP, a machine that
-// froze) the ticks missed meanwhile are dropped and the next one comes an
-// interval from now: no burst. TickSchedule decides the wakes.
+// The event loop may wake later than a deadline on purpose (when the display
+// takes its next frame, once a second while the window is hidden) and then
+// fires every tick that fell due, in order. After a stall past the wake it
+// planned before it slept (SIGSTOP, a machine that froze) the ticks missed
+// meanwhile are dropped and the next one comes an interval from now: no
+// burst. TickSchedule decides the wakes.
 #pragma once
 
 #include <algorithm>
@@ -38,21 +38,36 @@ public:
         int count = 0;
     };
 
-    // A wake this much later than planned is the machine's ordinary jitter
-    // (a busy core, a virtual machine's hiccup), not a stall: every tick
-    // still fires, so that a second holds exactly its hundred ticks.
+    // Why a wake may have come late.
+    enum class Lateness {
+        kPutOff,  // the host put it off on its own terms (a browser): never a stall
+        kUnknown, // nobody says: only a machine that froze is so late
+        kStopped, // the program was stopped and let go on (SIGCONT, a page's resume)
+    };
+
+    // A wake this much later than planned, said to follow a stop, is the
+    // machine's ordinary jitter after it (a busy core, a virtual machine's
+    // hiccup), not the stop: every tick still fires.
     static constexpr Clock::duration kJitter = std::chrono::milliseconds(100);
+    // Nobody saying why, a wake this much later than planned is a busy
+    // machine's, which may keep a runnable program waiting a tenth of a
+    // second and more: every tick still fires. Later still, the machine
+    // froze (a virtual machine paused), and that counts as a stop.
+    static constexpr Clock::duration kFrozen = std::chrono::seconds(1);
 
     // Whether a wake at `now` for one planned at `planned` came after a stall.
-    [[nodiscard]] bool stalled(Clock::time_point planned, Clock::time_point now) const {
-        return now - planned > std::max(m_interval, kJitter);
+    [[nodiscard]] bool stalled(Clock::time_point planned, Clock::time_point now, Lateness lateness) const {
+        switch (lateness) {
+        case Lateness::kPutOff: return false;
+        case Lateness::kUnknown: return now - planned > kFrozen;
+        case Lateness::kStopped: return now - planned > std::max(m_interval, kJitter);
+        }
+        return false;
     }
 
-    // The loop planned, before it slept, to wake at `planned` and woke at
-    // `now`: the ticks to fire, whose deadlines the timer then leaves behind.
-    DueTicks take_due(Clock::time_point planned, Clock::time_point now) {
-        const bool stalled = this->stalled(planned, now);
-        const Clock::time_point until = stalled ? planned : now;
+    // The ticks due by `until`, whose deadlines the timer then leaves
+    // behind; after a stall the next comes an interval after `now`.
+    DueTicks take_due(Clock::time_point until, Clock::time_point now, bool stalled) {
         DueTicks due{m_deadline, 0};
         while (m_deadline <= until) {
             m_deadline += m_interval;

@@ -66,8 +66,9 @@ enum class Wake {
     kInput, // the window system said something, handled before the turn
     kFrame, // the display asked for the next picture
     kQuit,  // the user or the system asked the program to end
-    // The host had stopped the program and let it go on (a browser that
-    // froze the page and resumed it): judged by its lateness, a stall.
+    // The program had been stopped and let go on (SIGSTOP and SIGCONT, a
+    // browser that froze the page and resumed it): judged by its lateness,
+    // a stall.
     kResumed,
 };
 
@@ -119,12 +120,12 @@ public:
     virtual void run(EventLoop& loop) = 0;
     // The clock the loop's moments are on.
     [[nodiscard]] virtual LoopClock::time_point now() const { return LoopClock::now(); }
-    // Whether a wake much later than the loop asked for means that the
-    // program was stopped (SIGSTOP, a machine that froze): a stall, whose
-    // missed ticks are dropped. True where the platform's own wait decides
-    // when it wakes. The browser says false: it puts a page's callbacks off
-    // on its own terms (a hidden tab's timers, once a second or a minute),
-    // and says when it stopped the page instead, with a Wake::kResumed.
+    // Whether a wake far later than the loop asked for (a second) means that
+    // the machine froze: a stall, whose missed ticks are dropped. True where
+    // the platform's own wait decides when it wakes; a stop it can tell
+    // (SIGCONT) it says with a Wake::kResumed. The browser says false: it
+    // puts a page's callbacks off on its own terms (a hidden tab's timers,
+    // once a second or a minute), and says when it stopped the page instead.
     [[nodiscard]] virtual bool late_wakes_are_stalls() const { return true; }
 
     // The kept picture. It changes only inside create_window() and the

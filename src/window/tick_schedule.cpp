@@ -39,15 +39,15 @@ TickSchedule::Clock::time_point TickSchedule::plan(const Outlook& outlook) {
     return m_planned;
 }
 
-FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook, bool may_stall,
-                                            Clock::time_point slept_until) {
+FixedRateTimer::DueTicks TickSchedule::wake(Clock::time_point now, const Outlook& outlook,
+                                            FixedRateTimer::Lateness lateness, Clock::time_point slept_until) {
     const Clock::time_point woke_at = slept_until == Clock::time_point{} ? now : std::min(slept_until, now);
-    const bool stalled = may_stall && m_timer.stalled(m_planned, woke_at);
+    const bool stalled = m_timer.stalled(m_planned, woke_at, lateness);
     // A wake before its time (input, an expose) draws nothing: the ticks
     // keep for the next. The time is the plan's, or sooner where the window
     // has changed since (a frame that came, a window shown again).
     if (!stalled && now < std::min(m_planned, draw_at(outlook))) return {};
-    const FixedRateTimer::DueTicks due = m_timer.take_due(stalled ? m_planned : now, now);
+    const FixedRateTimer::DueTicks due = m_timer.take_due(stalled ? m_planned : now, now, stalled);
     if (due.count > 0) {
         m_drawn = due.first + (due.count - 1) * m_timer.interval();
         if (!m_fired_any) m_own_frames = due.first;

@@ -17,12 +17,14 @@
 // ticks keep for the wake that draws them, and none is lost. A wake later
 // than planned, on purpose, fires every tick due by then, in order.
 //
-// Only a wake later than the plan made before the sleep, by more than the
-// timer's jitter allowance, is a stall (SIGSTOP, a machine that froze): the
-// ticks due by the plan fire, those missed since are dropped, and the grid
-// starts again from the wake, without a burst. Where the host puts wakes
-// off on its own terms (a browser slowing a hidden tab's timers), only a
-// wake after it says it had stopped the program can be one.
+// Only a stall drops ticks: a wake after the platform says the program was
+// stopped (SIGCONT, a page resumed) later than the plan made before the
+// sleep by more than the timer's jitter allowance, or one so late that the
+// machine must have frozen. The ticks due by the plan fire, those missed
+// since are dropped, and the grid starts again from the wake, without a
+// burst. A busy machine's late wake is no stall: every tick fires. Where the
+// host puts wakes off on its own terms (a browser slowing a hidden tab's
+// timers), only a wake after it says it had stopped the program can be one.
 //
 // The schedule never reads the clock: the loop passes in when it woke.
 #pragma once
@@ -68,12 +70,12 @@ public:
     Clock::time_point plan(const Outlook& outlook);
     // After a wake at `now`, with the window as it is then: the ticks to
     // fire now; none when they wait for a later wake. Whether it came after
-    // a stall is judged by when the sleep ended (`slept_until`, `now` when
-    // not given), so that the platform's own work on waking is never taken
-    // for one. A wake that cannot be a stall (`may_stall` false: the host
-    // put it off, the program ran on) fires every tick due by then, however
-    // late it came.
-    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook, bool may_stall = true,
+    // a stall is judged by why it may be late (`lateness`) and by when the
+    // sleep ended (`slept_until`, `now` when not given), so that the
+    // platform's own work on waking is never taken for one. A wake that is
+    // no stall fires every tick due by then, however late it came.
+    FixedRateTimer::DueTicks wake(Clock::time_point now, const Outlook& outlook,
+                                  FixedRateTimer::Lateness lateness = FixedRateTimer::Lateness::kUnknown,
                                   Clock::time_point slept_until = {});
 
 private:

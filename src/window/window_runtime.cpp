@@ -70,6 +70,12 @@ void WindowRuntime::mouse_down(std::int16_t button, std::int16_t shift, int x, i
     m_form->mouse_down(button, shift, static_cast<float>(x * tpp), static_cast<float>(y * tpp));
 }
 
+FixedRateTimer::Lateness WindowRuntime::lateness(Wake woke) const {
+    using Lateness = FixedRateTimer::Lateness;
+    if (woke == Wake::kResumed) return Lateness::kStopped;
+    return m_platform->late_wakes_are_stalls() ? Lateness::kUnknown : Lateness::kPutOff;
+}
+
 TickSchedule::Outlook WindowRuntime::outlook() const {
     return {.visible = m_platform->visible(),
             .frame_interval = std::chrono::duration_cast<Clock::duration>(m_platform->frame_interval()),
@@ -128,8 +134,7 @@ std::optional<WindowRuntime::Clock::time_point> WindowRuntime::turn(Clock::time_
 
     FixedRateTimer::DueTicks due{};
     if (m_description.timer_enabled)
-        due = m_schedule.wake(now, outlook(), woke == Wake::kResumed || m_platform->late_wakes_are_stalls(),
-                              slept_until);
+        due = m_schedule.wake(now, outlook(), lateness(woke), slept_until);
     if (due.count > 0) claim_picture();
     for (int i = 0; i < due.count && !ended(); ++i, ++m_ticks_fired) m_form->timer_tick();
     if (ended()) return std::nullopt;

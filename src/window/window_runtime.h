@@ -70,6 +70,8 @@ private:
     void claim_picture();
 
     [[nodiscard]] TickSchedule::Outlook outlook() const;
+    // Why a wake that `woke` ended may have come late.
+    [[nodiscard]] FixedRateTimer::Lateness lateness(Wake woke) const;
     void present();
     void log(const char* what, Clock::time_point at, Clock::time_point deadline = {},
              Clock::time_point presented = {}) const;

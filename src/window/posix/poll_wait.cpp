@@ -17,6 +17,12 @@ int wait_ms(LoopClock::time_point then, LoopClock::time_point now) {
 }
 
 PollWait::Woken PollWait::wait(int fd, short events, LoopClock::time_point until) {
+    Woken woken = poll_once(fd, events, until);
+    woken.continued = m_quit_signals.take_continued();
+    return woken;
+}
+
+PollWait::Woken PollWait::poll_once(int fd, short events, LoopClock::time_point until) {
     pollfd fds[2] = {{m_quit_signals.fd(), POLLIN, 0}, {fd, events, 0}};
     const int ready = poll(fds, fd >= 0 ? 2 : 1, wait_ms(until, LoopClock::now()));
     if (ready < 0 && errno != EINTR && errno != EAGAIN) throw RuntimeError("event loop", "poll failed");
@@ -29,17 +35,24 @@ PollWait::Woken PollWait::wait(int fd, short events, LoopClock::time_point until
 }
 
 PollWait::Woken PollWait::wait(int fd, short events, LoopClock::time_point watch_from, LoopClock::time_point until) {
+    Woken woken = watched_wait(fd, events, watch_from, until);
+    woken.continued = m_quit_signals.take_continued();
+    return woken;
+}
+
+PollWait::Woken PollWait::watched_wait(int fd, short events, LoopClock::time_point watch_from,
+                                       LoopClock::time_point until) {
     const LoopClock::time_point quiet = std::min(watch_from, until);
-    if (quiet <= LoopClock::now()) return wait(fd, events, until);
-    const Woken woken = wait(-1, 0, quiet);
+    if (quiet <= LoopClock::now()) return poll_once(fd, events, until);
+    const Woken woken = poll_once(-1, 0, quiet);
     if (woken.quit) return woken;
     // Time is up: whatever came meanwhile is read without a further wait.
     if (LoopClock::now() >= until) return {.unwatched = true};
     // What came while the connection was not watched is there at once.
-    Woken already = wait(fd, events, LoopClock::time_point{});
+    Woken already = poll_once(fd, events, LoopClock::time_point{});
     already.fresh = false;
     if (already.quit || already.readable || already.writable) return already;
-    return wait(fd, events, until);
+    return poll_once(fd, events, until);
 }
 
 } // namespace runtime

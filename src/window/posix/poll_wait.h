@@ -34,6 +34,9 @@ public:
         bool writable = false;
         // `fd` was not watched when the wait ended: input may wait there.
         bool unwatched = false;
+        // The program had been stopped (SIGSTOP, SIGCONT) since the last
+        // wait ended.
+        bool continued = false;
         [[nodiscard]] bool to_read() const { return readable || unwatched; }
     };
     // Sleeps until `until`, a quit signal, or `fd` ready for `events`
@@ -46,6 +49,9 @@ public:
     Woken wait(int fd, short events, LoopClock::time_point watch_from, LoopClock::time_point until);
 
 private:
+    Woken poll_once(int fd, short events, LoopClock::time_point until);
+    Woken watched_wait(int fd, short events, LoopClock::time_point watch_from, LoopClock::time_point until);
+
     QuitSignals& m_quit_signals;
 };
 

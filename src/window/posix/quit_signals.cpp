@@ -15,6 +15,7 @@ constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> g_exists{false};
 std::atomic<bool> g_may_block{true};
 std::atomic<int> g_write_fd{-1};
+std::atomic<bool> g_continued{false};
 
 extern "C" void on_quit_signal(int) {
     const int write_fd = g_write_fd.load(std::memory_order_relaxed);
@@ -27,10 +28,12 @@ extern "C" void on_quit_signal(int) {
     errno = saved_errno;
 }
 
+extern "C" void on_continued(int) { g_continued.store(true, std::memory_order_relaxed); }
+
 } // namespace
 
 QuitSignals::QuitSignals() {
-    static_assert(std::size(kQuitSignals) == kCount);
+    static_assert(std::size(kQuitSignals) + 1 == kCount);
     // A second set would take the handlers over and leave the first one's
     // pipe silent.
     if (g_exists.exchange(true)) throw std::logic_error("QuitSignals: the process already has its quit signals");
@@ -42,13 +45,16 @@ QuitSignals::QuitSignals() {
     }
     g_may_block = true;
     for (int i = 0; i < kCount; ++i) {
-        sigaction(kQuitSignals[i], nullptr, &m_replaced[i]);
+        const int signal = i < kCount - 1 ? kQuitSignals[i] : SIGCONT;
+        sigaction(signal, nullptr, &m_replaced[i]);
         if (m_replaced[i].sa_handler == SIG_IGN) continue;
         struct sigaction action{};
-        action.sa_handler = on_quit_signal;
+        action.sa_handler = signal == SIGCONT ? on_continued : on_quit_signal;
         sigfillset(&action.sa_mask);
+        // poll() is never restarted: a SIGCONT ends the wait at once, and
+        // the loop hears of the stop.
         action.sa_flags = SA_RESTART;
-        m_installed[i] = sigaction(kQuitSignals[i], &action, nullptr) == 0;
+        m_installed[i] = sigaction(signal, &action, nullptr) == 0;
     }
 }
 
@@ -57,12 +63,14 @@ QuitSignals::~QuitSignals() {
     // once until the old handlers are back.
     g_may_block = true;
     for (int i = 0; i < kCount; ++i)
-        if (m_installed[i]) sigaction(kQuitSignals[i], &m_replaced[i], nullptr);
+        if (m_installed[i]) sigaction(i < kCount - 1 ? kQuitSignals[i] : SIGCONT, &m_replaced[i], nullptr);
     g_write_fd = -1;
     if (m_read_fd >= 0) close(m_read_fd);
     if (m_write_fd >= 0) close(m_write_fd);
     g_exists = false;
 }
+
+bool QuitSignals::take_continued() { return g_continued.exchange(false, std::memory_order_relaxed); }
 
 void QuitSignals::deliver_to_loop() {
     if (m_read_fd >= 0) g_may_block = false;

@@ -8,6 +8,9 @@
 // itself: nothing it would wait for is worth a hang. Signals ignored when
 // the program started (nohup) stay ignored.
 //
+// SIGCONT is noted too: the program had been stopped, and the loop drops
+// the ticks of the stop rather than fire them in a burst.
+//
 // The handlers are the process's: one QuitSignals at a time. Its end puts
 // back the handlers it replaced and closes its pipe.
 #pragma once
@@ -29,6 +32,9 @@ public:
     void deliver_to_loop();
     // Readable once a quit signal has come.
     [[nodiscard]] int fd() const { return m_read_fd; }
+    // Whether SIGCONT has come since the last look: the program had been
+    // stopped. Its handler also ends a wait in poll() at once.
+    [[nodiscard]] bool take_continued();
 
     // Marks a stretch that may wait on the display server: a quit signal
     // that lands inside it ends the process at once.
@@ -60,7 +66,7 @@ public:
     };
 
 private:
-    static constexpr int kCount = 3;
+    static constexpr int kCount = 4; // the quit signals and SIGCONT
     int m_read_fd = -1;
     int m_write_fd = -1;
     struct sigaction m_replaced[kCount]{};

@@ -184,6 +184,7 @@ WaitEnd LayerBackground::wait(LoopClock::time_point until, WindowEvents& events)
         return {Wake::kQuit, slept_until};
     }
     dispatch(woken.to_read(), events);
+    if (woken.continued) return {Wake::kResumed, slept_until};
     return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 

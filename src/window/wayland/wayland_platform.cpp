@@ -199,6 +199,7 @@ WaitEnd WaylandPlatform::wait(LoopClock::time_point until, WindowEvents& events)
     // On every wake, not only when the connection has input, so that
     // libdecor's plugin runs its own timers too.
     dispatch(events);
+    if (woken.continued) return {Wake::kResumed, slept_until};
     if (frame_awaited && m_presenter->frame_awaited_until() == LoopClock::time_point{})
         return {Wake::kFrame, slept_until};
     return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};

@@ -285,6 +285,7 @@ WaitEnd X11Platform::wait(LoopClock::time_point until, WindowEvents& events) {
     const LoopClock::time_point slept_until = now();
     if (woken.quit) return {Wake::kQuit, slept_until};
     dispatch(woken.to_read(), events);
+    if (woken.continued) return {Wake::kResumed, slept_until};
     return {woken.readable || input_waiting ? Wake::kInput : Wake::kClock, slept_until};
 }
 
