@@ -4,11 +4,6 @@
 # (src/window/web/). No cairo, xcb or Wayland: the page is static files in
 # build-web/page that any web server can serve.
 
-# Run-time errors are exceptions, caught where the browser calls us so that
-# the page can say what ended the program.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
-
 # The canvas blends with SSE2 intrinsics where it has them; emscripten can
 # turn them into wasm's 128-bit SIMD. In Chromium that drew no faster (17 ns
 # a copied pixel either way, 5 runs each), and browsers older than the SIMD

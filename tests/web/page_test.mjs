@@ -1,19 +1,51 @@
-// The page in headless Chromium, one case a run:
-//   node page_test.mjs PAGE_FOLDER CASE
-// Exits 0 when the case holds, 1 with what failed, 77 (a skip) when there is
-// no browser or no puppeteer-core to drive it.
+// The page in headless Chromium or Firefox ESR, its cases in one browser:
+//   node page_test.mjs PAGE_FOLDER chromium|firefox [CASE...]
+// Exits 0 when every case holds, 1 with what failed, 77 (a skip) when there
+// is no browser or no puppeteer-core to drive it.
 import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 
-const [folder, name] = process.argv.slice(2);
+const [folder, kind, ...names] = process.argv.slice(2);
 let browserModule;
 try {
   browserModule = await import('./browser.mjs');
-  browserModule.chromiumPath();
+  browserModule.browserPath(kind);
 } catch (error) {
-  console.log(`Skipped: ${error.message} (scripts/install-deps --test installs Chromium and puppeteer-core)`);
+  console.log(`Skipped: ${error.message} (scripts/install-deps --test installs the browsers and puppeteer-core)`);
   process.exit(77);
 }
 const { startBrowser, sleep, frames, ticksNow, setMinimised, canvasCounts } = browserModule;
+// The pictures a person looks at, beside the page's folder.
+const shots = join(folder, '..', 'screenshots');
+mkdirSync(shots, { recursive: true });
+const screenshot = (page, name) => page.screenshot({ path: join(shots, `${name}-${kind}.png`) });
+const waitTicks = async (page, count) => {
+  const from = (await ticksNow(page)).ticks;
+  await page.waitForFunction((until) => window.rays.ticks() >= until, { timeout: 20000 }, from + count);
+};
+
+// How the server answers in the cases that need it, as /~NAME/: a file
+// that fails, a page's policy, a page around the page.
+const only = (path, answer) => (file, response, send) => (file === path ? answer(response, send) : send(file));
+const policy = (rule) => only('/index.html', (response, send) => send('/index.html', { 'Content-Security-Policy': rule }));
+const around = (html) => (file, response, send, request) => (file === '/index.html'
+  ? response.writeHead(200, { 'Content-Type': 'text/html' }).end(html.replace('PORT', request.socket.localPort)) : send(file));
+const routes = {
+  missing: only('/rays.wasm', (response) => response.writeHead(404).end()),
+  cut: only('/rays.wasm', (response) => response.writeHead(200, { 'Content-Type': 'application/wasm' })
+    .end(readFileSync(join(folder, 'rays.wasm')).subarray(0, 20000))),
+  html: only('/rays.wasm', (response) => response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><p>No such page')),
+  noscript: only('/rays.js', (response) => response.writeHead(404).end()),
+  slow: only('/rays.wasm', (response, send) => setTimeout(() => send('/rays.wasm'), 10000).unref()),
+  nowasm: policy("default-src 'self'; script-src 'self'"),
+  strict: policy("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"),
+  sandboxed: around('<iframe sandbox="allow-scripts" src="/index.html"></iframe>'),
+  scriptless: around('<iframe sandbox="allow-same-origin" src="/index.html"></iframe>'),
+  // From another origin, whose frames Chromium stops out of view and
+  // Firefox slows to one a second.
+  scrolled: around('<iframe src="http://localhost:PORT/index.html" width="400" height="300"></iframe><div style="height: 5000px"></div>'),
+};
 
 // The first phase's colours: light green, magenta and black.
 const kFirstPhase = { green: [0, 255, 0], magenta: [128, 0, 128], black: [0, 0, 0] };
@@ -24,12 +56,12 @@ const kLaterPhases = { red: [128, 0, 0] };
 
 // The ticks the page counted against its clock: 100 a second. A tick is on
 // screen at most two frames after it fell due, hence the allowance.
-// Ticks go out with a picture every 40 ms, turned by the next animation
-// frame: at either count up to five may be due and waiting for it.
-function assertEveryTick(before, after, lost = 0) {
+// A tick goes out with the next animation frame: at either count one or
+// two may be due and waiting for it, more on a loaded machine.
+function assertEveryTick(before, after, lost = 0, waiting = 6) {
   const due = (after.at - before.at) / 10 - lost;
   const counted = after.ticks - before.ticks;
-  assert.ok(Math.abs(counted - due) <= 6, `${counted} ticks counted in ${(after.at - before.at).toFixed(0)} ms, ` +
+  assert.ok(counted <= due + 6 && counted >= due - waiting, `${counted} ticks counted in ${(after.at - before.at).toFixed(0)} ms, ` +
             `${due.toFixed(1)} due`);
 }
 
@@ -43,6 +75,166 @@ async function assertTicking(page, ms = 500) {
 }
 
 const cases = {
+  // Every failure to start says what failed and what to do; a slow start
+  // says that it is loading; a strict policy that allows WebAssembly
+  // changes nothing.
+  async starts(browser) {
+    const table = [
+      ['missing', 'failed', /server answered 404.* rays\.wasm.*whole folder/is],
+      ['cut', 'failed', /rays\.wasm is damaged or cut short.*build it again/is],
+      ['html', 'failed', /sent a web page for rays\.wasm/],
+      ['noscript', 'failed', /its script did not load.*over HTTP/is],
+      ['nowasm', 'failed', /Content-Security-Policy does not allow WebAssembly.*'wasm-unsafe-eval'/s],
+      ['sandboxed', 'failed', /sandboxed frame.*allow-same-origin/s],
+      // Firefox lets a page from a file read the files beside it.
+      ['file', kind === 'firefox' ? 'running' : 'failed', kind === 'firefox' ? /^$/ : /opened from a file.*serve the folder over HTTP/is],
+      ['slow', 'loading', /^Loading rays/],
+      ['strict', 'running', /^$/],
+    ];
+    for (const [route, state, said] of table) {
+      const url = route === 'file' ? `file://${resolve(folder)}/index.html` : `${browser.origin}~${route}/`;
+      const page = await browser.open({ url, ready: false });
+      await page.waitForFunction(() => document.querySelector("iframe") || window.rays);
+      const frame = route === 'sandboxed' ? page.frames().find((f) => f !== page.mainFrame()) : page;
+      await frame.waitForFunction((state) => window.rays?.state === state &&
+                                  (state !== 'loading' || !document.getElementById('message').hidden), {}, state);
+      const message = await frame.$eval('#message', (m) => (m.hidden ? '' : m.innerText));
+      assert.match(message, said, route);
+      if (route === 'missing') await screenshot(page, 'failure');
+      if (state !== 'running') continue;
+      // Under the policy, the style and script are the page's own files.
+      await waitTicks(page, 10);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('canvas').width,
+                                                  getComputedStyle(document.getElementById('fullscreen')).position]),
+                       [800, 'fixed']);
+      assert.deepEqual(page.errors, []);
+    }
+  },
+
+  // A held touch, the menu key and Shift+F10 end it as the right button
+  // does; a tap, or a touch that moves, does not, and a tap brings back
+  // the full-screen button.
+  async touch(browser) {
+    const hold = (page) => page.touchscreen.touchStart(200, 400);
+    const table = [
+      ['held touch', '', hold, true],
+      ['tap', '', (page) => page.touchscreen.tap(200, 400), false],
+      ['moved touch', '', async (page) => { await hold(page); await page.touchscreen.touchMove(260, 420); }, false],
+      ['held touch on a background', '?background', hold, false],
+      // WebDriver has no menu key to press.
+      ...(kind === 'chromium' ? [['menu key', '', (page) => page.keyboard.press('ContextMenu'), true]] : []),
+      ['Shift+F10', '', async (page) => {
+        await page.keyboard.down('Shift');
+        await page.keyboard.press('F10');
+        await page.keyboard.up('Shift');
+      }, true],
+    ];
+    for (const [what, query, act, ends] of table) {
+      const page = await browser.open({ width: 412, height: 915, ratio: 2.625, touch: true, query });
+      if (what === 'tap') await page.waitForFunction(() => document.body.classList.contains('idle'));
+      await act(page);
+      if (ends) await page.waitForFunction(() => window.rays.ended);
+      else await waitTicks(page, 150);
+      assert.equal(await page.evaluate(() => window.rays.ended), ends, what);
+      if (what === 'tap') assert.equal(await page.evaluate(() => document.body.classList.contains('idle')), false);
+      if (what === 'held touch') await screenshot(page, 'phone-ended');
+    }
+  },
+
+  // With frames stopped while the page counts as visible (an iframe
+  // scrolled out of view), the ticks keep time: at most about a second of
+  // them waits for the next frame.
+  async 'frames-stopped'(browser) {
+    const page = await browser.open({ url: `${browser.origin}~scrolled/`, ready: false });
+    const frame = page.frames().find((f) => f !== page.mainFrame());
+    await frame.waitForFunction(() => window.rays?.ticks() > 10);
+    await page.evaluate(() => scrollTo(0, 4000));
+    const before = await ticksNow(frame);
+    await sleep(3000);
+    assertEveryTick(before, await ticksNow(frame), 0, 110);
+  },
+
+  // Sizes past what the browser holds: drawn at the largest resolution it
+  // holds, stretched to fill, said once in the console; ticks go on, and
+  // back at a small size the canvas is at device pixels again. (32768
+  // device pixels a side: past the largest side and area of both browsers'
+  // canvases, and of the page's memory for the picture. Each such size
+  // takes seconds of drawing.)
+  async sizes(browser) {
+    for (const [width, height, ratio] of [[8192, 8192, 4]]) {
+      const page = await browser.open({ width: 800, height: 500 });
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      await frames(page);
+      await waitTicks(page, 20);
+      const read = await page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const context = canvas.getContext('2d');
+        const corner = context.getImageData(0, 0, 300, 300).data;
+        let drawn = 0;
+        for (let i = 0; i < corner.length; i += 4) if (corner[i] !== 240 || corner[i + 1] !== 240) ++drawn;
+        return { ended: window.rays.ended, last: context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3],
+                 drawn, box: canvas.getBoundingClientRect().width };
+      });
+      const size = `${width}x${height} at ${ratio}`;
+      assert.deepEqual([read.ended, read.last, read.box], [false, 255, width], size);
+      assert.ok(read.drawn > 1000, `${read.drawn} pixels drawn in the corner at ${size}`);
+      assert.ok(page.errors.length === 1 && /^rays: drawn at \d+x\d+ and stretched/.test(page.errors[0]), page.errors.join('\n'));
+      // Each frame of so large a canvas takes a long time: the ticks go on,
+      // and keep time once it is small again.
+      await waitTicks(page, 50);
+      await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+      await frames(page);
+      assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 500]);
+      await assertTicking(page);
+    }
+  },
+
+  // Manners: ?background only as asked; the full-screen button is its own
+  // (a right-click on it ends nothing) and shows when the keyboard reaches
+  // it; without scripts it is not there; the canvas has a text
+  // alternative; reduced motion waits to be started.
+  async manners(browser) {
+    for (const [query, background] of [['?background', true], ['?background=1', true], ['?background=true', true],
+                                       ['?background=0', false], ['?background=false', false]]) {
+      const page = await browser.open({ query });
+      await page.mouse.click(300, 200, { button: 'right' });
+      assert.equal(await page.evaluate(() => window.rays.ended), !background, query);
+    }
+    const page = await browser.open();
+    await page.waitForFunction(() => document.body.classList.contains('idle'));
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('fullscreen')).opacity === '1');
+    await (await page.$('#fullscreen')).click({ button: 'right' });
+    assert.equal(await page.evaluate(() => window.rays.ended), false);
+    assert.ok(await page.$('::-p-aria([name="rays: thick coloured rays fanning out from the top-left corner, one every hundredth of a second"][role="image"])'));
+
+    const scriptless = await browser.open({ url: `${browser.origin}~scriptless/`, ready: false });
+    const inside = scriptless.frames().find((f) => f !== scriptless.mainFrame());
+    await inside.waitForSelector('#fullscreen', { hidden: true });
+    assert.equal(await inside.$eval('#fullscreen', (b) => getComputedStyle(b).display), 'none');
+
+    // With reduced motion asked for, it starts still on its first picture
+    // with a Start button, and goes on only once started.
+    const still = browser.kind === 'firefox'
+      ? await startBrowser(folder, { kind, prefs: { 'ui.prefersReducedMotion': 1 } }) : browser;
+    try {
+      const page = await still.open({
+        beforeLoad: (tab) => browser.kind === 'chromium' && tab.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
+      });
+      await page.waitForSelector('#start', { visible: true });
+      const first = await ticksNow(page);
+      await frames(page, 30);
+      const after = await ticksNow(page);
+      assert.ok(first.ticks >= 1 && after.ticks === first.ticks, `${first.ticks} then ${after.ticks} ticks, still`);
+      await screenshot(page, 'reduced-motion');
+      await page.click('#start');
+      await assertTicking(page);
+      assert.deepEqual(page.errors, []);
+    } finally {
+      if (still !== browser) await still.close();
+    }
+  },
+
   // The page loads and draws, and the console says nothing wrong.
   async loads(browser) {
     const page = await browser.open();
@@ -52,23 +244,35 @@ const cases = {
     assert.deepEqual(page.errors, []);
   },
 
-  // One canvas pixel for each device pixel, and the resolution with it.
+  // One canvas pixel for each device pixel of its box, and the resolution
+  // with it: also at a fractional scale, where the box's device pixels are
+  // the browser's to say (Chromium's own scale; an emulated one reports
+  // CSS pixels as device pixels).
   async 'device-pixels'(browser) {
-    for (const ratio of [1, 2]) {
-      const page = await browser.open({ width: 640, height: 400, ratio });
-      await sleep(300);
-      const size = await page.evaluate(() => {
-        const canvas = document.getElementById('canvas');
-        return [canvas.width, canvas.height, devicePixelRatio];
-      });
-      assert.deepEqual(size, [640 * ratio, 400 * ratio, ratio]);
-      // The fan of rays reaches the far corner of the canvas: the picture
-      // is shown at every device pixel, not at CSS pixels in a corner.
-      const quarter = { x: 320 * ratio, y: 200 * ratio, w: 320 * ratio, h: 200 * ratio };
-      const counts = await canvasCounts(page, {}, quarter);
-      assert.ok(counts.drawn > 100, `${counts.drawn} pixels drawn in the far quarter at ratio ${ratio}`);
-      assert.deepEqual(page.errors, []);
-      await page.close();
+    const scaled = kind === 'chromium' ? await startBrowser(folder, { kind, scale: 2.625 }) : null;
+    try {
+      for (const [tab, width, height, ratio] of [[browser, 640, 400, 1], [browser, 640, 400, 2],
+                                                 [scaled, 1281, 721, 0], [scaled, 412, 915, 0]]) {
+        if (!tab) continue;
+        const page = await tab.open({ width, height, ratio });
+        await waitTicks(page, 20);
+        const [size, box] = await page.evaluate(() => new Promise((resolve) => {
+          const canvas = document.getElementById('canvas');
+          new ResizeObserver(([{ devicePixelContentBoxSize: [box] }]) => resolve([[canvas.width, canvas.height],
+            [box.inlineSize, box.blockSize]])).observe(canvas, { box: 'device-pixel-content-box' });
+        }));
+        const shot = await page.screenshot();
+        const device = ratio ? [width * ratio, height * ratio] : [shot.readUInt32BE(16), shot.readUInt32BE(20)];
+        assert.deepEqual([size, ratio ? size : box], [device, device], `${width}x${height} at ${ratio || 'scale 2.625'}`);
+        // The fan of rays reaches the far corner of the canvas: the picture
+        // is shown at every device pixel, not at CSS pixels in a corner.
+        const [w, h] = size.map((side) => Math.floor(side / 2));
+        const counts = await canvasCounts(page, {}, { x: w, y: h, w, h });
+        assert.ok(counts.drawn > 100, `${counts.drawn} pixels drawn in the far quarter at ${width}x${height}`);
+        assert.deepEqual(page.errors, []);
+      }
+    } finally {
+      if (scaled) await scaled.close();
     }
   },
 
@@ -167,8 +371,8 @@ const cases = {
     assert.equal(await page.evaluate(() => window.rays.ended), false);
     const cursor = (tab) => tab.evaluate(() => getComputedStyle(document.getElementById('canvas')).cursor);
     await window.mouse.move(100, 100);
-    await sleep(2300);
-    assert.equal(await cursor(window), 'none');
+    // Behind the other tab no animation frame comes to poll with.
+    await window.waitForFunction(() => getComputedStyle(document.getElementById('canvas')).cursor === 'none', { polling: 100 });
     assert.notEqual(await cursor(page), 'none');
     assert.deepEqual(page.errors, []);
   },
@@ -253,17 +457,28 @@ const cases = {
   },
 };
 
-if (!(name in cases)) {
-  console.error(`usage: node page_test.mjs PAGE_FOLDER CASE, CASE one of: ${Object.keys(cases).join(' ')}`);
+// The browser's own features: the DevTools protocol's window state and
+// page lifecycle.
+const chromiumOnly = new Set(['hidden']);
+const wanted = names.length ? names : Object.keys(cases).filter((name) => kind === 'chromium' || !chromiumOnly.has(name));
+const unknown = wanted.filter((name) => !(name in cases));
+if (!(kind in { chromium: 1, firefox: 1 }) || unknown.length) {
+  console.error(`usage: node page_test.mjs PAGE_FOLDER chromium|firefox [CASE...], CASE one of: ${Object.keys(cases).join(' ')}`);
   process.exit(2);
 }
-const browser = await startBrowser(folder);
+const browser = await startBrowser(folder, { kind, routes });
 try {
-  await cases[name](browser);
-  console.log(`${name}: passed`);
-} catch (error) {
-  console.error(`${name}: ${error.stack || error}`);
-  process.exitCode = 1;
+  for (const name of wanted) {
+    try {
+      await cases[name](browser);
+      console.log(`${kind} ${name}: passed`);
+    } catch (error) {
+      console.error(`${kind} ${name}: ${error.stack || error}`);
+      process.exitCode = 1;
+    } finally {
+      await browser.closeAll();
+    }
+  }
 } finally {
   await browser.close();
 }

@@ -1,38 +1,67 @@
 // The page around the program: it reads the mode from the URL, starts the
 // program on the canvas, and does what belongs to the page rather than to
-// the window: full screen, the cursor, the browser's menu, the ended state.
+// the window: full screen, the cursor, the browser's menu, the start held
+// for a person who asked for reduced motion, and the ended state.
 //
 //   index.html              the window, with a full-screen button (or F)
 //   index.html?background   a wallpaper: presses never end it, the cursor
-//                           stays, nothing is shown over the rays
+//                           stays, nothing is shown over the rays (also
+//                           ?background=1 or =true; =0 and =false are the
+//                           window)
 'use strict';
 
 (() => {
-  const background = new URLSearchParams(location.search).has('background');
+  const backgroundValue = new URLSearchParams(location.search).get('background');
+  const background = backgroundValue !== null && ['', '1', 'true'].includes(backgroundValue);
+  // Motion that the system was asked to reduce starts only when asked to.
+  const still = matchMedia('(prefers-reduced-motion: reduce)').matches;
   const body = document.body;
   const canvas = document.getElementById('canvas');
+  const fullScreenButton = document.getElementById('fullscreen');
+  const startButton = document.getElementById('start');
   body.classList.toggle('background', background);
 
   // The right button ends the program: the browser's menu must not open,
   // on the canvas nor on the message that replaces it at the same press.
   document.addEventListener('contextmenu', (event) => event.preventDefault());
 
-  // What the tests and the benchmark read; `ended` says whether it ended.
-  const page = { ended: false, error: '', module: null };
+  // What the tests and the benchmark read: `state` is 'loading', 'running',
+  // 'ended' or 'failed'; `ended` whether the program ended; `error` its
+  // run-time error or what kept it from starting.
+  const page = { state: 'loading', ended: false, error: '', module: null };
   window.rays = page;
+
+  function say(text, help, restart) {
+    document.getElementById('message-text').textContent = text;
+    document.getElementById('message-help').textContent = help;
+    const button = document.getElementById('restart');
+    button.hidden = !restart;
+    if (restart) button.textContent = restart;
+    document.getElementById('message').hidden = false;
+  }
+  document.getElementById('restart').addEventListener('click', () => location.reload());
 
   // The program ended (a right-click) or failed: the canvas goes, as the
   // window would, and the page says so and how to start it again.
   function ended(error) {
+    page.state = 'ended';
     page.ended = true;
     page.error = error || '';
-    document.getElementById('message-text').textContent =
-      error ? `rays ended with a run-time error: ${error}` : 'rays has ended.';
-    document.getElementById('message').hidden = false;
+    say(error ? `rays ended with a run-time error: ${error}` : 'rays has ended.',
+        'Reload the page to start it again.', 'Start again');
     body.classList.add('ended');
+    startButton.hidden = fullScreenButton.hidden = true;
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
-  document.getElementById('restart').addEventListener('click', () => location.reload());
+
+  // It could not start: what failed, and what to do.
+  function failed(failure) {
+    page.state = 'failed';
+    page.error = failure.message;
+    say(`rays could not start: ${failure.message}.`, failure.help, 'Try again');
+    body.classList.add('ended');
+    fullScreenButton.hidden = true;
+  }
 
   // Full screen for a person watching: the button, or the F key.
   function toggleFullScreen() {
@@ -41,13 +70,18 @@
     else document.documentElement.requestFullscreen().catch(() => {});
   }
   if (!background) {
-    document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+    // Without the script it could do nothing, so the page shows it only now.
+    fullScreenButton.hidden = false;
+    fullScreenButton.addEventListener('click', toggleFullScreen);
+    // Its own presses are not the program's: a right-click on it does not
+    // end the program.
+    fullScreenButton.addEventListener('mousedown', (event) => event.stopPropagation());
     addEventListener('keydown', (event) => {
       if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey && !event.metaKey)
         toggleFullScreen();
     });
     // The cursor and the button hide when the pointer has rested for two
-    // seconds, as a screen saver's would; a move brings them back.
+    // seconds, as a screen saver's would; a move or a tap brings them back.
     let resting = 0;
     const moved = () => {
       body.classList.remove('idle');
@@ -55,12 +89,49 @@
       resting = setTimeout(() => body.classList.add('idle'), 2000);
     };
     addEventListener('pointermove', moved);
+    addEventListener('pointerdown', moved);
     moved();
   }
 
-  page.ready = createRays({ canvas, background, ended }).then((module) => {
-    page.module = module;
-    return module;
+  if (typeof createRays !== 'function' || typeof loadRays !== 'function') {
+    failed({ message: 'its script did not load', help: 'Serve the whole folder that make web builds, over HTTP.' });
+    page.ready = Promise.resolve(null);
+    return;
+  }
+  // A slow connection: the page says that it is loading, after a second.
+  const loading = setTimeout(() => { if (page.state === 'loading') say('Loading rays\u2026', '', ''); }, 1000);
+  const settle = () => {
+    clearTimeout(loading);
+    if (page.state === 'loading') document.getElementById('message').hidden = true;
+  };
+  page.ready = new Promise((resolve) => {
+    createRays({
+      canvas, background, still, ended,
+      instantiateWasm(imports, receive) {
+        loadRays(imports).then(({ instance, module }) => receive(instance, module), (failure) => {
+          settle();
+          failed(failure);
+          resolve(null);
+        });
+        return {};
+      },
+    }).then((module) => {
+      settle();
+      if (page.state === 'loading') page.state = 'running';
+      page.module = module;
+      if (still && !page.ended) {
+        startButton.hidden = false;
+        startButton.addEventListener('click', () => {
+          startButton.hidden = true;
+          module.start();
+        }, { once: true });
+      }
+      resolve(module);
+    }, (error) => {
+      settle();
+      failed({ message: String(error && error.message || error), help: 'Reload the page.' });
+      resolve(null);
+    });
   });
   // Counted by the page itself: the ticks the form has run.
   page.ticks = () => (page.module ? page.module._rays_ticks() : 0);

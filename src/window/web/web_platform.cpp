@@ -1,23 +1,5 @@
 // The browser as the window system, through emscripten's html5.h and
-// page_library.js.
-//
-// Implemented:
-//  [X] the window: the canvas, filling the viewport at device pixels; the
-//      resolution is 96 dpi times devicePixelRatio
-//  [X] the kept picture at the largest size the page has had, never larger
-//      than the screen; a new size or pixel ratio (a zoom, another screen)
-//      is a picture_changed(), and the canvas draws the rays again at the
-//      new resolution
-//  [X] the wait: animation frames while the page can be seen, a timer while
-//      it cannot; nothing blocks, the loop is turned from those callbacks
-//  [X] presenting: the damage of the turns between two frames, copied to
-//      the canvas in the frame, once
-//  [X] presses: left, middle and right with shift, control and alt (on a
-//      background, index.html?background, the loop keeps them from the form)
-//  [X] a page the browser froze (the page lifecycle's freeze) is a stall
-//  [X] the end: no more callbacks, and the page says it ended
-//  [ ] window states: a page has none; the caption is the page's title and
-//      the icon its favicon, both in index.html
+// page_library.js. What it implements is listed in web_platform.h.
 #include "window/web/web_platform.h"
 
 #include "form/failure_reason.h"
@@ -43,6 +25,9 @@ namespace runtime {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// The longest the page waits for a frame while it counts as visible before
+// a timer turns the loop instead.
+constexpr auto kFramesStopped = std::chrono::seconds(1);
 
 class WebPlatform final : public Platform {
 public:
@@ -77,11 +62,19 @@ private:
     static EM_BOOL visibility_changed(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
     static EM_BOOL resized(int type, const EmscriptenUiEvent* event, void* self);
     static void frozen(void* self) { static_cast<WebPlatform*>(self)->m_frozen = true; }
+    static void right_press(void* self, double x, double y);
+    static void started(void* self);
+    static void box_changed(void* self) { resized(0, nullptr, self); }
 
     void follow_page();
     void turn(LoopClock::time_point at, Wake woke);
     void schedule(LoopClock::time_point next);
+    void set_timer(LoopClock::time_point at);
+    void clear_timer();
     void want_frame();
+    void press(int button, int shift, double css_x, double css_y);
+    // Held still on its first picture until the person starts it.
+    [[nodiscard]] bool held() const { return m_awaits_start && m_ticked; }
     void stop();
     // The program's end: as asked (no error), or with a run-time error.
     void end(std::optional<std::string_view> error);
@@ -91,9 +84,11 @@ private:
     bool m_ended = false;
     bool m_frozen = false; // since the last turn
     bool m_visible = false;
+    bool m_awaits_start = false; // asked for reduced motion, and not started yet
+    bool m_ticked = false;       // a turn came when ticks were due, and fired them
     PageCanvas m_canvas;
     CanvasPresenter m_presenter;
-    LoopClock::time_point m_next{};      // when the loop asked to turn again
+    LoopClock::time_point m_next = LoopClock::time_point::max(); // when the loop asked to turn again
     LoopClock::time_point m_last_turn{}; // when it last turned
     long m_frame = 0; // the animation frame asked for, 0 when none is
     long m_timer = 0; // the timeout set, 0 when none is
@@ -113,7 +108,8 @@ template <typename Handler> void WebPlatform::guarded(Handler&& handler) {
 void WebPlatform::create_window(const WindowSetup& /*setup*/) {
     // The page's canvas is the window, and it fills the viewport: the
     // setup's size, the one to restore to, has no meaning here.
-    rays_page_watch(frozen, this);
+    rays_page_watch(this, frozen, right_press, started, box_changed);
+    m_awaits_start = rays_page_still();
     m_visible = false;
     follow_page();
 }
@@ -146,6 +142,11 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
     // time frozen, and the loop drops the ticks missed meanwhile.
     if (m_frozen) woke = Wake::kResumed;
     m_frozen = false;
+    // Held on its first picture, a turn at the moment of the last fires no
+    // tick: it shows what changed and hears of the end.
+    if (held()) at = m_last_turn;
+    // The loop asks to turn again when the next tick falls due.
+    if (at >= m_next) m_ticked = true;
     m_last_turn = at;
     const std::optional<LoopClock::time_point> next = m_loop->turn(at, woke);
     if (!next) {
@@ -157,17 +158,32 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
 
 void WebPlatform::schedule(LoopClock::time_point next) {
     m_next = next;
-    if (m_timer) emscripten_clear_timeout(m_timer);
-    m_timer = 0;
-    if (m_visible) {
-        // While the page can be seen the turns come with the frames, which
-        // the browser gives at the display's rate.
-        if (next != LoopClock::time_point::max()) want_frame();
+    if (next == LoopClock::time_point::max() || held()) {
+        clear_timer();
         return;
     }
-    if (next == LoopClock::time_point::max()) return;
-    const double ms = std::chrono::duration<double, std::milli>(next - now()).count();
+    if (m_visible) {
+        // While the page can be seen the turns come with the frames, which
+        // the browser gives at the display's rate. It may stop them while
+        // the page still counts as visible (an iframe scrolled out of
+        // view): a timer then turns the loop, as for a hidden page, so that
+        // no frame brings more than about a second of ticks.
+        want_frame();
+        if (!m_timer) set_timer(std::max(next, m_last_turn + kFramesStopped));
+        return;
+    }
+    clear_timer();
+    set_timer(next);
+}
+
+void WebPlatform::set_timer(LoopClock::time_point at) {
+    const double ms = std::chrono::duration<double, std::milli>(at - now()).count();
     m_timer = emscripten_set_timeout(timer_fired, std::max(0.0, ms), this);
+}
+
+void WebPlatform::clear_timer() {
+    if (m_timer) emscripten_clear_timeout(m_timer);
+    m_timer = 0;
 }
 
 void WebPlatform::want_frame() {
@@ -187,8 +203,10 @@ EM_BOOL WebPlatform::frame_came(double time, void* self) {
         // A move to a screen of another pixel ratio need not resize the
         // viewport, and no event says so: the ratio is read each frame.
         if (p.m_canvas.ratio_moved()) p.follow_page();
-        if (at >= p.m_next) p.turn(at, Wake::kFrame);
-        else p.want_frame();
+        if (!p.held()) {
+            if (at >= p.m_next) p.turn(at, Wake::kFrame);
+            else p.want_frame();
+        }
         if (!p.m_ended) p.m_presenter.show(p.m_canvas.picture(), p.m_canvas.width(), p.m_canvas.height());
     });
     return false;
@@ -197,24 +215,43 @@ EM_BOOL WebPlatform::frame_came(double time, void* self) {
 void WebPlatform::timer_fired(void* self) {
     auto& p = *static_cast<WebPlatform*>(self);
     p.m_timer = 0;
-    p.guarded([&p] { p.turn(p.now(), Wake::kClock); });
+    p.guarded([&p] {
+        const LoopClock::time_point at = p.now();
+        // Visible, the timer only stands in for frames that stopped.
+        if (p.m_visible && at < p.m_last_turn + kFramesStopped) p.schedule(p.m_next);
+        else p.turn(at, Wake::kClock);
+    });
+}
+
+// A press of the form's `button` at CSS pixels in the canvas.
+void WebPlatform::press(int button, int shift, double css_x, double css_y) {
+    const int x = static_cast<int>(std::floor(css_x * m_canvas.ratio()));
+    const int y = static_cast<int>(std::floor(css_y * m_canvas.ratio()));
+    guarded([&] {
+        m_loop->mouse_down(static_cast<std::int16_t>(button), static_cast<std::int16_t>(shift), x, y);
+        turn(now(), Wake::kInput);
+    });
 }
 
 EM_BOOL WebPlatform::mouse_pressed(int /*type*/, const EmscriptenMouseEvent* event, void* self) {
-    auto& p = *static_cast<WebPlatform*>(self);
     // The DOM's 0 left, 1 middle, 2 right; back and forward are not ours.
-    constexpr std::int16_t kButtons[] = {1, 4, 2};
+    constexpr int kButtons[] = {1, 4, 2};
     if (event->button > 2) return false;
-    const auto button = kButtons[event->button];
-    const auto shift = static_cast<std::int16_t>((event->shiftKey ? 1 : 0) | (event->ctrlKey ? 2 : 0) |
-                                                 (event->altKey ? 4 : 0));
-    const int x = static_cast<int>(std::floor(event->targetX * p.m_canvas.ratio()));
-    const int y = static_cast<int>(std::floor(event->targetY * p.m_canvas.ratio()));
-    p.guarded([&] {
-        p.m_loop->mouse_down(button, shift, x, y);
-        p.turn(p.now(), Wake::kInput);
-    });
+    const int shift = (event->shiftKey ? 1 : 0) | (event->ctrlKey ? 2 : 0) | (event->altKey ? 4 : 0);
+    static_cast<WebPlatform*>(self)->press(kButtons[event->button], shift, event->targetX, event->targetY);
     return true;
+}
+
+// A touch held still, the menu key or Shift+F10: the right button.
+void WebPlatform::right_press(void* self, double x, double y) { static_cast<WebPlatform*>(self)->press(2, 0, x, y); }
+
+// The person started the animation held on its first picture: the ticks
+// go on from now, as after a freeze, without those of the wait.
+void WebPlatform::started(void* self) {
+    auto& p = *static_cast<WebPlatform*>(self);
+    if (!p.m_awaits_start) return;
+    p.m_awaits_start = false;
+    p.guarded([&p] { p.turn(p.now(), Wake::kResumed); });
 }
 
 EM_BOOL WebPlatform::visibility_changed(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* self) {
@@ -230,6 +267,9 @@ EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, v
     auto& p = *static_cast<WebPlatform*>(self);
     p.guarded([&p] {
         p.follow_page();
+        // Held, no frame turns the loop: this turn draws the rays again at
+        // a new resolution and presents the picture.
+        if (p.held()) p.turn(p.m_last_turn, Wake::kInput);
         p.want_frame();
     });
     return false;
@@ -237,8 +277,8 @@ EM_BOOL WebPlatform::resized(int /*type*/, const EmscriptenUiEvent* /*event*/, v
 
 void WebPlatform::stop() {
     if (m_frame) emscripten_cancel_animation_frame(m_frame);
-    if (m_timer) emscripten_clear_timeout(m_timer);
-    m_frame = m_timer = 0;
+    m_frame = 0;
+    clear_timer();
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
