@@ -18,12 +18,17 @@ set(RAYS_MANIFEST ${PROJECT_SOURCE_DIR}/src/window/win32/rays.manifest)
 # "1.00" is version 1.0.0.0 to Windows.
 math(EXPR version_minor "${PROJECT_VERSION_MINOR}")
 set(RAYS_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${version_minor},0,0")
-configure_file(${PROJECT_SOURCE_DIR}/src/window/win32/rays.rc.in ${generated}/rays.rc @ONLY)
+# The resources of rays.exe and of rays.scr differ in the file name their
+# version record gives.
+foreach(suffix exe scr)
+  set(RAYS_ORIGINAL_FILENAME rays.${suffix})
+  configure_file(${PROJECT_SOURCE_DIR}/src/window/win32/rays.rc.in ${generated}/rays-${suffix}.rc @ONLY)
+  set_source_files_properties(${generated}/rays-${suffix}.rc PROPERTIES OBJECT_DEPENDS "${RAYS_ICO};${RAYS_MANIFEST}")
+endforeach()
 add_custom_command(OUTPUT ${RAYS_ICO}
                    COMMAND ${RAYS_ICON_TOOL} --ico ${RAYS_ICO}
                    DEPENDS ${RAYS_ICON_TOOL}
                    COMMENT "Drawing the program's icon" VERBATIM)
-set_source_files_properties(${generated}/rays.rc PROPERTIES OBJECT_DEPENDS "${RAYS_ICO};${RAYS_MANIFEST}")
 
 # rays-tick-log.exe, for the tests: the same program, a line on standard
 # error for every tick.
@@ -32,19 +37,23 @@ if(RAYS_TICK_LOG)
   list(APPEND programs rays-tick-log)
 endif()
 foreach(program IN LISTS programs)
-  # WIN32: a window program, which opens no console.
-  add_executable(${program} WIN32 src/window/win32/win_main.cpp src/window/program.cpp ${generated}/rays.rc)
-  target_link_libraries(${program} PRIVATE rays_form runtime_win32 saver_arguments shell32)
-  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RAYS_BIN_DIR})
-  # Without symbols: Windows' tools do not read them.
-  target_link_options(${program} PRIVATE -s)
-  # The screen saver is the same program: its name says which it is.
-  add_custom_command(TARGET ${program} POST_BUILD
-                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${RAYS_BIN_DIR}/${program}.scr
-                     VERBATIM)
+  add_library(${program}-code OBJECT src/window/win32/win_main.cpp src/window/program.cpp)
+  target_link_libraries(${program}-code PRIVATE rays_form runtime_win32 saver_arguments)
+  # The screen saver is the same program: its name says which it is. Its
+  # own resources give that name.
+  foreach(suffix exe scr)
+    set(target ${program}-${suffix})
+    # WIN32: a window program, which opens no console.
+    add_executable(${target} WIN32 $<TARGET_OBJECTS:${program}-code> ${generated}/rays-${suffix}.rc)
+    target_link_libraries(${target} PRIVATE rays_form runtime_win32 saver_arguments shell32)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${program} SUFFIX .${suffix}
+                                               RUNTIME_OUTPUT_DIRECTORY ${RAYS_BIN_DIR})
+    # Without symbols: Windows' tools do not read them.
+    target_link_options(${target} PRIVATE -s)
+  endforeach()
 endforeach()
 if(RAYS_TICK_LOG)
-  target_compile_definitions(rays-tick-log PRIVATE RAYS_TICK_LOG)
+  target_compile_definitions(rays-tick-log-code PRIVATE RAYS_TICK_LOG)
 endif()
 
 # The installer, built with NSIS's makensis.
@@ -55,8 +64,9 @@ if(RAYS_INSTALLER)
   set(nsis_script ${PROJECT_SOURCE_DIR}/data/windows/rays.nsi)
   add_custom_command(OUTPUT ${RAYS_INSTALLER_FILE}
                      COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DARCH=${CMAKE_SYSTEM_PROCESSOR}
-                             -DBIN_DIR=${RAYS_BIN_DIR} -DOUT_FILE=${RAYS_INSTALLER_FILE} ${nsis_script}
-                     DEPENDS rays ${nsis_script}
+                             -DBIN_DIR=${RAYS_BIN_DIR} -DICON=${RAYS_ICO} -DOUT_FILE=${RAYS_INSTALLER_FILE}
+                             ${nsis_script}
+                     DEPENDS rays-exe rays-scr ${RAYS_ICO} ${nsis_script}
                      COMMENT "Building the installer" VERBATIM)
   add_custom_target(installer ALL DEPENDS ${RAYS_INSTALLER_FILE})
 endif()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,11 +46,19 @@ TEST(ScreenSaverArguments, SettingsPasswordAndNoArgumentTellTheScreenSaverFromTh
 }
 
 TEST(ScreenSaverArguments, RefusesWhatItCannotFollowSayingWhat) {
-    const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> cases = {
+    // Quoted back at most 60 characters long, cut between characters.
+    const std::string digits(10'000, '7'), sixty(60, '7');
+    std::string accented = "/";
+    for (int i = 0; i < 100; ++i) accented += "\xc3\xa9"; // é
+    const std::string accented_quoted = accented.substr(0, 1 + 59 * 2);
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
         {{"/p"}, "/p needs the window to show the preview in"},
         {{"/p", "abc"}, "'abc' is not a window handle"},
         {{"/p:0"}, "'0' is not a window handle"},
         {{"/p", "99999999999999999999999"}, "'99999999999999999999999' is not a window handle"},
+        {{"/p", digits}, "'" + sixty + "...' is not a window handle"},
+        {{"/p", sixty}, "'" + sixty + "' is not a window handle"},
+        {{accented}, "unknown option '" + accented_quoted + "...'"},
         {{"/s", "12"}, "/s takes no window"},
         {{"/x"}, "unknown option '/x'"},
         {{"/sx"}, "unknown option '/sx'"},

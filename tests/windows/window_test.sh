@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # rays.exe in its window under Wine, as a user sees and handles it.
 # Usage: window_test.sh CASE BIN TOOLS [SCREENSHOT_DIR], with WINE and
-# WINEPREFIX set; TOOLS holds send_to_window.exe.
+# WINEPREFIX set; TOOLS holds send_to_window.exe and flood_window.exe.
 case_name=$1 BIN=$2 TOOLS=$3 shots=${4:-}
 . "$(dirname "$0")/wine_session.sh"
 start_session
@@ -44,6 +44,9 @@ no_tick_lost() {
          END { printf "%d ticks in %.2f s: %.1f a second\n", n, (last - first) / 1e9, n / ((last - first) / 1e9) }' \
         "$work/ticks.err"
 }
+
+# Whether the tick log in $work/ticks.err has $1 ticks.
+ticked() { [ "$(ticks "$work/ticks.err")" -ge "$1" ]; }
 
 # Ends the program with the right button, as the user does: status 0.
 right_click_ends() {
@@ -127,6 +130,42 @@ modal-menu)
     sleep 0.5
     right_click_ends "$id"
     no_tick_lost 300
+    ;;
+alt-space)
+    # The keys a user presses reach the window as Windows makes them:
+    # Alt+Space opens its menu (a character message, from TranslateMessage).
+    start_program rays "$BIN/rays.exe"
+    id=$(wait_for_window Form1)
+    wait_until maximised "$id" || fail "the window is not maximised"
+    xdotool windowfocus --sync "$id" key alt+space
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 menu-shown || fail "Alt+Space opened no menu"
+    # The first Escape closes the menu, the second leaves the keyboard's
+    # menu mode.
+    xdotool key Escape
+    "$WINE" "$TOOLS/send_to_window.exe" Form1 menu-gone || fail "Escape did not close the menu"
+    xdotool key Escape
+    right_click_ends "$id"
+    ;;
+flood)
+    # 100,000 posted messages of each kind, then the right button a second
+    # later: the ticks go on while the flood waits, and the press ends the
+    # program. bench/wine-flood measures the same floods.
+    for kind in paint display-change size mouse-move timer null; do
+        start_program ticks "$BIN/rays-tick-log.exe"
+        wait_for_window Form1 >/dev/null
+        wait_until ticked 100 || fail "the program does not tick"
+        "$WINE" "$TOOLS/flood_window.exe" Form1 "$kind" 100000 1000 >"$work/flood.log" &
+        tool=$!
+        wait_for_exit "$pid" 30
+        [ "$status" = 0 ] || fail "the right button ended it with status $status"
+        wait "$tool" || fail "$kind: $(cat "$work/flood.log")"
+        posted=$(tr -d '\r' <"$work/flood.log" | awk '$1 == "posted" { print $2 }')
+        during=$(awk -v posted="$posted" '$1 == "tick" && $2 > posted' "$work/ticks.err" | wc -l)
+        # A second's ticks are 100; a loop that takes the whole flood first
+        # runs none until it is done.
+        [ "$during" -ge 50 ] || fail "$kind: $during ticks in the second the flood waited"
+        echo "$kind: $during ticks in the second the flood waited, then the right button ended it"
+    done
     ;;
 *) fail "no case $case_name" ;;
 esac

@@ -33,24 +33,44 @@ end_session() {
 }
 trap end_session EXIT
 
-# Xvfb on a display number it picks itself, and openbox on it.
+# Xvfb on a display number it picks itself, and openbox on it. On a machine
+# where other tests start and stop display servers all the time, openbox
+# now and then cannot open a display that Xvfb has just said is ready: the
+# pair is then started again, up to three times.
 start_session() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_display && return
+        echo "display server, try $attempt: Xvfb: $(cat "$work/xvfb.log") openbox: $(cat "$work/openbox.log")" >&2
+        kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+        wait "$openbox_pid" "$xvfb_pid" 2>/dev/null || true
+        openbox_pid= xvfb_pid=
+    done
+    fail "no display server could be started"
+}
+
+start_display() {
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
-        grep -q '^[0-9]' "$work/display" && break
+        grep -qs '^[0-9]' "$work/display" && break
         sleep 0.1
     done
-    grep -q '^[0-9]' "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    grep -qs '^[0-9]' "$work/display" || return 1
     export DISPLAY=:$(head -1 "$work/display")
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    # Alt+Space is Windows' key for a window's menu: openbox leaves it to
+    # the program, as a Windows desktop does.
+    sed '/<keybind key="A-space">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
+    openbox --sm-disable --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
     openbox_pid=$!
     # openbox has taken the screen once it has set its properties on the root.
     for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$openbox_pid" 2>/dev/null || return 1
         sleep 0.1
     done
-    fail "openbox did not start"
+    return 1
 }
 
 # Starts a Windows program, its standard error in $work/NAME.err; its

@@ -23,11 +23,11 @@ SIZE frame_size(int width, int height, DWORD style, DWORD ex_style, UINT dpi) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-std::chrono::nanoseconds display_frame_interval(HWND hwnd) {
+std::chrono::nanoseconds monitor_frame_interval(HMONITOR monitor_handle) {
     MONITORINFOEXW monitor{};
     monitor.cbSize = sizeof(monitor);
     const wchar_t* device = nullptr;
-    if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor)) device = monitor.szDevice;
+    if (GetMonitorInfoW(monitor_handle, &monitor)) device = monitor.szDevice;
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
     // 0 and 1 stand for the display's default rate, whatever that is.

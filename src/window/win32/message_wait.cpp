@@ -25,35 +25,44 @@ LARGE_INTEGER due_in(LoopClock::duration left) {
 } // namespace
 
 MessageWait::MessageWait() {
-    m_timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-    m_high_resolution = m_timer != nullptr;
-    if (!m_timer) {
-        m_timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-        if (!m_timer) throw RuntimeError("event loop", "cannot create a waitable timer");
+    HANDLE& timer = m_handles[0];
+    timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    m_high_resolution = timer != nullptr;
+    if (!timer) {
+        timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        if (!timer) throw RuntimeError("event loop", "cannot create a waitable timer");
         timeBeginPeriod(1);
     }
+    // Reset by hand, by the program that set it, so that every rays of the
+    // session sees it. Without it (a name another program took) rays runs
+    // on, and an installer replaces its files at the next restart.
+    m_handles[1] = CreateEventW(nullptr, TRUE, FALSE, kEndRequestEvent);
 }
 
 MessageWait::~MessageWait() {
     if (!m_high_resolution) timeEndPeriod(1);
-    CloseHandle(m_timer);
+    for (const HANDLE handle : m_handles)
+        if (handle) CloseHandle(handle);
 }
 
-bool MessageWait::wait(LoopClock::time_point until) {
-    DWORD handles = 0;
-    if (until != LoopClock::time_point::max()) {
+MessageWait::Woken MessageWait::wait(LoopClock::time_point until) {
+    const bool timed = until != LoopClock::time_point::max();
+    if (timed) {
         const LoopClock::time_point now = LoopClock::now();
-        if (until <= now) return true;
+        if (until <= now) return Woken::kClock;
         const LARGE_INTEGER due = due_in(until - now);
-        if (!SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE))
+        if (!SetWaitableTimer(m_handles[0], &due, 0, nullptr, nullptr, FALSE))
             throw RuntimeError("event loop", "cannot set the waitable timer");
-        handles = 1;
     }
+    // The timer is waited for only when set; the event whenever there is one.
+    const HANDLE* handles = timed ? m_handles : m_handles + 1;
+    const DWORD count = (timed ? 1 : 0) + (m_handles[1] ? 1 : 0);
     // MWMO_INPUTAVAILABLE: messages that came before the wait but were not
     // taken yet end it too.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(handles, &m_timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_FAILED) throw RuntimeError("event loop", "the wait for messages failed");
-    return handles == 1 && woke == WAIT_OBJECT_0;
+    if (woke >= WAIT_OBJECT_0 + count) return Woken::kMessage;
+    return handles[woke - WAIT_OBJECT_0] == m_handles[0] ? Woken::kClock : Woken::kEndRequested;
 }
 
 } // namespace runtime

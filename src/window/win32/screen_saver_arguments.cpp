@@ -26,6 +26,19 @@ std::optional<std::uintptr_t> parse_handle(std::string_view text) {
 
 SaverRequest refuse(const std::string& why) { return {.action = Action::kRefuse, .refusal = why}; }
 
+// An argument quoted back in a refusal: its first characters, so that the
+// box fits on the screen however long the argument was.
+constexpr std::size_t kQuotedCharacters = 60;
+
+std::string quoted(std::string_view text) {
+    std::size_t characters = 0, end = 0;
+    for (; end < text.size(); ++end) {
+        const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts_character && characters++ == kQuotedCharacters) break;
+    }
+    return "'" + printable(text.substr(0, end)) + (end < text.size() ? "...'" : "'");
+}
+
 } // namespace
 
 SaverRequest interpret_saver_arguments(std::span<const std::string_view> args, bool as_screen_saver) {
@@ -33,13 +46,13 @@ SaverRequest interpret_saver_arguments(std::span<const std::string_view> args, b
 
     std::string_view option = args.front();
     if (option.size() < 2 || (option[0] != '/' && option[0] != '-'))
-        return refuse("unexpected argument '" + printable(option) + "'");
+        return refuse("unexpected argument " + quoted(option));
     const char letter = option[1] >= 'A' && option[1] <= 'Z' ? static_cast<char>(option[1] - 'A' + 'a') : option[1];
     // The window: after a colon in the same argument, or the next argument.
     std::optional<std::string_view> window;
     std::size_t used = 1;
     if (option.size() > 2) {
-        if (option[2] != ':') return refuse("unknown option '" + printable(option) + "'");
+        if (option[2] != ':') return refuse("unknown option " + quoted(option));
         window = option.substr(3);
     } else if (args.size() > 1) {
         window = args[1];
@@ -48,9 +61,9 @@ SaverRequest interpret_saver_arguments(std::span<const std::string_view> args, b
     std::optional<std::uintptr_t> handle;
     if (window) {
         handle = parse_handle(*window);
-        if (!handle) return refuse("'" + printable(*window) + "' is not a window handle");
+        if (!handle) return refuse(quoted(*window) + " is not a window handle");
     }
-    if (args.size() > used) return refuse("unexpected argument '" + printable(args[used]) + "'");
+    if (args.size() > used) return refuse("unexpected argument " + quoted(args[used]));
 
     switch (letter) {
     case 's':
@@ -61,7 +74,7 @@ SaverRequest interpret_saver_arguments(std::span<const std::string_view> args, b
         return {.target = {WindowTarget::Kind::kGivenWindow, *handle}};
     case 'c': return {.action = Action::kConfigure, .owner = handle.value_or(0)};
     case 'a': return {.action = Action::kNothing};
-    default: return refuse("unknown option '" + printable(option) + "'");
+    default: return refuse("unknown option " + quoted(option));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -18,6 +19,9 @@ constexpr WORD kIconResource = 1;
 // The timer that turns the loop while Windows runs a modal loop of its own.
 constexpr UINT_PTR kModalTimer = 1;
 constexpr UINT kModalTimerMs = 10;
+// The longest the wait handles messages before the loop takes its turn,
+// however many more are queued: ticks keep their time under a flood.
+constexpr auto kMessageSlice = std::chrono::milliseconds(10);
 
 // WM_DPICHANGED is in every header that knows Windows 8.1; named here for
 // older ones.
@@ -45,12 +49,10 @@ Win32Platform::Win32Platform(const WindowTarget& target)
     : m_target(target), m_instance(GetModuleHandleW(nullptr)), m_dpi(system_dpi()) {
     if (m_target.kind == WindowTarget::Kind::kRootWindow)
         throw RuntimeError("window", "Windows has no root window to draw on");
-    if (m_target.kind == WindowTarget::Kind::kGivenWindow) {
-        m_parent = reinterpret_cast<HWND>(m_target.window);
-        if (!IsWindow(m_parent))
-            throw RuntimeError("preview window", "there is no window " + std::to_string(m_target.window));
-        if (const auto get = NewerFunctions::get().get_dpi_for_window) m_dpi = get(m_parent);
-    }
+    if (m_target.kind == WindowTarget::Kind::kFullScreenWindow || m_target.kind == WindowTarget::Kind::kGivenWindow)
+        m_saver.emplace(m_target);
+    if (m_saver && m_saver->parent())
+        if (const auto get = NewerFunctions::get().get_dpi_for_window) m_dpi = get(m_saver->parent());
 
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
@@ -78,16 +80,12 @@ Win32Platform::~Win32Platform() {
 
 void Win32Platform::create_window(const WindowSetup& setup) {
     const std::wstring caption = wide(setup.caption);
-    if (m_parent) {
-        RECT client;
-        GetClientRect(m_parent, &client);
-        m_hwnd = CreateWindowExW(0, kWindowClass, caption.c_str(), WS_CHILD, 0, 0, client.right, client.bottom,
-                                 m_parent, nullptr, m_instance, this);
-    } else if (full_screen()) {
-        m_hwnd = CreateWindowExW(WS_EX_TOPMOST, kWindowClass, caption.c_str(), WS_POPUP,
-                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
-                                 nullptr, nullptr, m_instance, this);
+    if (m_saver) {
+        m_hwnd = m_saver->create(kWindowClass, caption.c_str(), m_instance, this);
+        // Over every display, at the resolution Windows gives the window
+        // (that of the display it is most on), not the system's.
+        const auto get = NewerFunctions::get().get_dpi_for_window;
+        if (m_hwnd && get && m_saver->full_screen()) m_dpi = get(m_hwnd);
     } else {
         constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
         const auto dpi = static_cast<UINT>(m_dpi);
@@ -108,7 +106,9 @@ void Win32Platform::create_window(const WindowSetup& setup) {
     }
     if (!m_hwnd) throw RuntimeError("window", "cannot create the window");
     if (m_failure) std::rethrow_exception(m_failure);
-    m_frame_interval = display_frame_interval(m_hwnd);
+    m_monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
+    m_refresh = monitor_frame_interval(m_monitor);
+    m_frames = m_compositor.frames(m_refresh, LoopClock::now());
     fit_picture();
 }
 
@@ -121,7 +121,7 @@ Status Win32Platform::set_window_state(int state) {
     default: return Status::failure("no such window state");
     }
     // The screen saver's windows keep the place the saver needs.
-    if (!m_target.own() || full_screen()) return Status::ok();
+    if (m_saver) return Status::ok();
     m_show_command = command;
     if (m_shown) ShowWindow(m_hwnd, command);
     if (m_failure) std::rethrow_exception(m_failure);
@@ -130,12 +130,12 @@ Status Win32Platform::set_window_state(int state) {
 
 void Win32Platform::show() {
     m_shown = true;
-    if (full_screen()) {
+    if (m_saver && m_saver->full_screen()) {
         ShowWindow(m_hwnd, SW_SHOW);
         // The keys come to the window in front.
         SetForegroundWindow(m_hwnd);
     } else {
-        ShowWindow(m_hwnd, m_parent ? SW_SHOW : m_show_command);
+        ShowWindow(m_hwnd, m_saver ? SW_SHOW : m_show_command);
     }
     if (m_failure) std::rethrow_exception(m_failure);
 }
@@ -167,32 +167,78 @@ template <typename Rects> void Win32Platform::copy_out(const Rects& rects) {
 }
 
 Wake Win32Platform::wait(LoopClock::time_point until) {
+    m_frames = m_compositor.frames(m_refresh, LoopClock::now());
     for (;;) {
-        // The preview ends with the window it was shown in, whoever's it was.
-        if (m_parent && !IsWindow(m_parent)) {
+        if (m_saver && m_saver->parent_gone()) {
             close_requested();
             return Wake::kQuit;
         }
-        if (take_messages()) return Wake::kInput;
-        if (m_wait.wait(until)) return Wake::kClock;
+        const bool handled = take_messages(std::min(until, LoopClock::now() + kMessageSlice));
+        settle();
+        if (handled) {
+            // A queue that stays full never lets the wait below see it.
+            if (m_wait.end_requested()) close_requested();
+            return Wake::kInput;
+        }
+        switch (m_wait.wait(until)) {
+        case MessageWait::Woken::kClock: return Wake::kClock;
+        case MessageWait::Woken::kEndRequested: close_requested(); return Wake::kQuit;
+        case MessageWait::Woken::kMessage: break;
+        }
     }
 }
 
-bool Win32Platform::take_messages() {
+// Handles what the queue holds until it is empty, the loop was told
+// something (a press, a close, a new picture), or `until`. Input first:
+// Windows hands out posted messages before a key or a button, and a press
+// must not wait behind a flood of them. True when any message came.
+bool Win32Platform::take_messages(LoopClock::time_point until) {
     m_handled = false;
+    m_told_loop = false;
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT) ||
+           PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        m_handled = true;
         if (message.message == WM_QUIT) {
             close_requested();
             break;
         }
-        DispatchMessageW(&message);
-        if (m_failure) std::rethrow_exception(m_failure);
+        if (!nothing_to_paint(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (m_failure) std::rethrow_exception(m_failure);
+        }
+        if (m_told_loop || LoopClock::now() >= until) break;
     }
     // Messages sent by other threads are handled inside PeekMessage, and
     // count as input too.
     if (m_failure) std::rethrow_exception(m_failure);
     return m_handled;
+}
+
+// Windows makes a WM_PAINT only while some of the window is invalid; one
+// without (posted by anyone) would paint nothing, and a thousand of them
+// are dropped as they come.
+bool Win32Platform::nothing_to_paint(const MSG& message) const {
+    return message.message == WM_PAINT && message.hwnd == m_hwnd && !GetUpdateRect(m_hwnd, nullptr, FALSE);
+}
+
+// What the messages noted, once before the loop's turn.
+void Win32Platform::settle() {
+    if (!m_hwnd) return;
+    if (m_cover_screen) ScreenSaverWindow::cover_screen(m_hwnd);
+    m_cover_screen = false;
+    if (m_displays_changed || m_moved) {
+        const HMONITOR monitor = MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST);
+        // Another display, or a new mode of the same one.
+        if (m_displays_changed || monitor != m_monitor) {
+            m_refresh = monitor_frame_interval(monitor);
+            m_compositor = CompositorFrames{}; // asked again: its rate may be new too
+            m_frames = m_compositor.frames(m_refresh, LoopClock::now());
+        }
+        m_monitor = monitor;
+    }
+    m_displays_changed = m_moved = false;
 }
 
 LRESULT CALLBACK Win32Platform::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -213,21 +259,18 @@ LRESULT CALLBACK Win32Platform::window_procedure(HWND hwnd, UINT message, WPARAM
 }
 
 LRESULT Win32Platform::handle(UINT message, WPARAM wparam, LPARAM lparam) {
-    if (full_screen() && handle_saver_input(message, lparam)) return 0;
+    if (m_saver)
+        if (const std::optional<LRESULT> answered = handle_as_saver(message, wparam, lparam)) return *answered;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        const HDC dc = BeginPaint(m_hwnd, &paint);
-        const RECT& r = paint.rcPaint;
-        m_picture.copy_to(dc, {r.left, r.top, r.right - r.left, r.bottom - r.top});
-        EndPaint(m_hwnd, &paint);
-        return 0;
-    }
+    case WM_PAINT: paint(); return 0;
     case WM_ERASEBKGND: return 1; // WM_PAINT covers it all
     case WM_SIZE:
-        m_minimised = wparam == SIZE_MINIMIZED;
+        // Asked of the window, not read from the message, which anyone may post.
+        m_minimised = IsIconic(m_hwnd);
         if (!m_minimised) fit_picture();
+        m_moved = true;
         return 0;
+    case WM_MOVE: m_moved = true; return 0;
     case WM_LBUTTONDOWN: pressed(1, wparam, lparam); return 0;
     case WM_RBUTTONDOWN: pressed(2, wparam, lparam); return 0;
     case WM_MBUTTONDOWN: pressed(4, wparam, lparam); return 0;
@@ -243,43 +286,60 @@ LRESULT Win32Platform::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kDpiChanged:
         resolution_changed(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
         return 0;
-    case WM_DISPLAYCHANGE: m_frame_interval = display_frame_interval(m_hwnd); break;
+    case WM_DISPLAYCHANGE: m_displays_changed = true; break;
     case WM_ENTERSIZEMOVE:
-    case WM_ENTERMENULOOP: SetTimer(m_hwnd, kModalTimer, kModalTimerMs, nullptr); break;
+    case WM_ENTERMENULOOP:
+        m_in_modal_loop = true;
+        SetTimer(m_hwnd, kModalTimer, kModalTimerMs, nullptr);
+        break;
     case WM_EXITSIZEMOVE:
     case WM_EXITMENULOOP:
+        m_in_modal_loop = false;
         KillTimer(m_hwnd, kModalTimer);
-        // It may have moved to another display.
-        m_frame_interval = display_frame_interval(m_hwnd);
         break;
     case WM_TIMER:
-        if (wparam == kModalTimer) modal_tick();
+        // Ours only inside Windows' modal loop: one posted by anyone else
+        // turns nothing.
+        if (wparam == kModalTimer && m_in_modal_loop) modal_tick();
         return 0;
     default: break;
     }
     return DefWindowProcW(m_hwnd, message, wparam, lparam);
 }
 
-// The full-screen saver ends on any key, any button, and a move of the
-// pointer; it shows no pointer and starts no other saver. True when the
-// message was the saver's.
-bool Win32Platform::handle_saver_input(UINT message, LPARAM lparam) {
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN: close_requested(); return true;
-    case WM_MOUSEMOVE:
-        if (m_pointer.moved_away(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam))) close_requested();
-        return true;
-    case WM_SETCURSOR: SetCursor(nullptr); return true;
-    default: return false;
+std::optional<LRESULT> Win32Platform::handle_as_saver(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (m_saver->answer(message, wparam, lparam)) {
+    case SaverAnswer::kWindow: return std::nullopt;
+    case SaverAnswer::kDefault: return DefWindowProcW(m_hwnd, message, wparam, lparam);
+    case SaverAnswer::kRefuse: return 0;
+    case SaverAnswer::kEnd:
+        close_requested();
+        // Deactivation goes on as Windows does it.
+        return DefWindowProcW(m_hwnd, message, wparam, lparam);
+    case SaverAnswer::kHideCursor: SetCursor(nullptr); return TRUE;
+    case SaverAnswer::kCoverScreen:
+        m_cover_screen = true;
+        return std::nullopt;
+    case SaverAnswer::kResolution:
+        // Over the whole virtual screen still, drawn at the new resolution.
+        m_dpi = LOWORD(wparam);
+        m_cover_screen = true;
+        picture_replaced();
+        return 0;
     }
+    return std::nullopt;
+}
+
+void Win32Platform::paint() {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(m_hwnd, &paint);
+    const RECT& r = paint.rcPaint;
+    m_picture.copy_to(dc, {r.left, r.top, r.right - r.left, r.bottom - r.top});
+    EndPaint(m_hwnd, &paint);
 }
 
 void Win32Platform::pressed(std::int16_t button, WPARAM wparam, LPARAM lparam) {
+    m_told_loop = true;
     if (m_loop) m_loop->mouse_down(button, shift_state(wparam), GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
 }
 
@@ -300,11 +360,13 @@ void Win32Platform::fit_picture() {
 }
 
 void Win32Platform::picture_replaced() {
+    m_told_loop = true;
     if (m_loop) m_loop->picture_changed();
     else m_picture_replaced = true;
 }
 
 void Win32Platform::close_requested() {
+    m_told_loop = true;
     if (m_loop) m_loop->close_requested();
     else m_close_requested = true;
 }
@@ -314,6 +376,7 @@ void Win32Platform::close_requested() {
 // timer meanwhile, and the ticks go on.
 void Win32Platform::modal_tick() {
     if (!m_loop) return;
+    settle();
     if (!m_loop->turn(LoopClock::now(), Wake::kClock)) SendMessageW(m_hwnd, WM_CANCELMODE, 0, 0);
 }
 

@@ -9,27 +9,49 @@
 //      canvas draws at the new resolution;
 //  [x] the kept picture in a DIB section (DibPicture); a turn copies its
 //      damage, WM_PAINT what Windows asks; the background is never erased;
-//  [x] the wait: the message queue and a high-resolution waitable timer
-//      (MessageWait); while Windows runs its own loop to move or size the
-//      window, or for a menu, a 10 ms WM_TIMER gives the loop its turns;
+//  [x] the wait: the message queue, a high-resolution waitable timer and
+//      the installer's request to end (MessageWait); while Windows runs its
+//      own loop to move or size the window, or for a menu, a 10 ms WM_TIMER
+//      gives the loop its turns;
+//  [x] no flood of posted messages holds the ticks back: input is taken
+//      first, messages for at most 10 ms before the loop's turn, paints
+//      with nothing to paint are dropped and display changes dealt with
+//      once; TranslateMessage before DispatchMessage (Alt+Space, keys);
+//  [x] a picture at every frame in which a tick fell due: the refresh of
+//      the monitor the window is on, followed as it moves and as modes
+//      change, on the desktop compositor's vblanks where it reports them
+//      (CompositorFrames);
 //  [x] presses of the left, right and middle buttons, with shift, control
 //      and alt; closing, logging off and shutting down end the program;
 //  [x] a minimised window is hidden: ticks go on, nothing is presented;
-//  [x] the screen saver's two windows: full screen (/s, topmost over the
-//      virtual screen, no pointer, ended by a key, a button or a move), and
-//      the preview (/p, a child of the given window, ended when it goes).
-// Not implemented: the desktop's root window (an X idea).
+//  [x] the screen saver's two windows, by the rules of Windows' own savers
+//      (ScreenSaverWindow): full screen (/s) and the preview (/p).
+// Not implemented:
+//  [ ] the desktop's root window (an X idea);
+//  [ ] the wheel and the extra buttons in the program's own window: the
+//      form takes the three buttons alone;
+//  [ ] pacing by DwmFlush: it blocks until the next composition, beside a
+//      message queue that must not wait (see CompositorFrames).
+// Not shown under Wine, where the tests check the logic instead:
+//  WM_DPICHANGED (Wine never sends it), a second monitor or a monitor's
+//  refresh (one Xvfb output without a rate: 60 Hz), the compositor's real
+//  vblanks (Wine reports composition off, and a 60 Hz grid of its own), the
+//  preview inside its box (Wine shows no child of another program's
+//  window), the modal move and size loop (the window manager moves the
+//  window), and Windows 7 itself.
 #pragma once
 
 #include "form/window_target.h"
 #include "window/platform.h"
+#include "window/win32/compositor_frames.h"
 #include "window/win32/dib_picture.h"
 #include "window/win32/message_wait.h"
-#include "window/win32/saver_pointer.h"
+#include "window/win32/screen_saver_window.h"
 
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 
 namespace runtime {
 
@@ -48,7 +70,8 @@ public:
 
     [[nodiscard]] Picture picture() const override { return m_picture.picture(); }
     [[nodiscard]] bool visible() const override { return m_hwnd && m_shown && !m_minimised; }
-    [[nodiscard]] std::chrono::nanoseconds frame_interval() const override { return m_frame_interval; }
+    [[nodiscard]] std::chrono::nanoseconds frame_interval() const override { return m_frames.interval; }
+    [[nodiscard]] LoopClock::time_point frame_due() const override { return m_frames.due; }
     void present(const Damage& damage) override;
     void present_all() override;
 
@@ -58,7 +81,10 @@ private:
 
     static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-    bool handle_saver_input(UINT message, LPARAM lparam);
+    // What the screen saver's rules make of a message; nothing when the
+    // window's own handling follows.
+    std::optional<LRESULT> handle_as_saver(UINT message, WPARAM wparam, LPARAM lparam);
+    void paint();
     void pressed(std::int16_t button, WPARAM wparam, LPARAM lparam);
     void resolution_changed(UINT dpi, const RECT& suggested);
     void fit_picture();
@@ -67,24 +93,34 @@ private:
     void modal_tick();
 
     Wake wait(LoopClock::time_point until);
-    bool take_messages();
-
-    [[nodiscard]] bool full_screen() const { return m_target.kind == WindowTarget::Kind::kFullScreenWindow; }
+    bool take_messages(LoopClock::time_point until);
+    [[nodiscard]] bool nothing_to_paint(const MSG& message) const;
+    void settle();
 
     WindowTarget m_target;
-    HWND m_parent = nullptr; // the preview's window, for /p
+    // The screen saver's rules, for /s and /p.
+    std::optional<ScreenSaverWindow> m_saver;
     HINSTANCE m_instance;
     HWND m_hwnd = nullptr;
     double m_dpi;
-    std::chrono::nanoseconds m_frame_interval = kUnknownFrameInterval;
+    HMONITOR m_monitor = nullptr; // the one whose refresh is followed
+    std::chrono::nanoseconds m_refresh = kUnknownFrameInterval; // its frame interval
+    CompositorFrames m_compositor;
+    DisplayFrames m_frames{kUnknownFrameInterval};
     DibPicture m_picture;
     MessageWait m_wait;
-    SaverPointer m_pointer;
 
     EventLoop* m_loop = nullptr;  // while run() runs
     bool m_picture_replaced = false; // before run(): the loop is told when it starts
     bool m_close_requested = false;  // likewise
     bool m_handled = false;          // the window procedure saw a message
+    bool m_told_loop = false;        // ... and told the loop something
+    // Noted as the messages come, dealt with once before the loop's turn:
+    // a thousand display changes are one.
+    bool m_displays_changed = false;
+    bool m_moved = false;
+    bool m_cover_screen = false;
+    bool m_in_modal_loop = false;
     bool m_shown = false;
     bool m_minimised = false;
     bool m_destroying = false;

@@ -45,11 +45,33 @@ std::vector<std::string> arguments() {
     return args;
 }
 
+// The name the program was started by, however long its path: Windows
+// fills a buffer too short and says nothing else.
+std::wstring program_path() {
+    constexpr std::size_t kLongestPath = 32'768;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size() || path.size() >= kLongestPath) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 bool started_as_screen_saver() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length < 4 || length >= MAX_PATH) return false;
-    return CompareStringOrdinal(path + length - 4, 4, L".scr", 4, TRUE) == CSTR_EQUAL;
+    const std::wstring path = program_path();
+    const auto length = static_cast<int>(path.size());
+    return length >= 4 && CompareStringOrdinal(path.c_str() + length - 4, 4, L".scr", 4, TRUE) == CSTR_EQUAL;
+}
+
+// Whether a full-screen saver already runs in this session: Windows may
+// start one while another is up, and one key must end the saver. The
+// mutex is held until the program ends.
+bool another_saver_runs() {
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Local\\rays-screen-saver");
+    return mutex && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 // A message for the user, as Windows programs give it: in a box, and on
@@ -76,7 +98,9 @@ int run() {
                     MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    case Action::kRun: break;
+    case Action::kRun:
+        if (request.target.kind == runtime::WindowTarget::Kind::kFullScreenWindow && another_saver_runs()) return 0;
+        break;
     }
     rays::Program program(request.target, std::make_unique<runtime::Win32Platform>(request.target));
     return program.run();
