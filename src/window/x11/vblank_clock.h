@@ -7,10 +7,10 @@
 // the answer. Without Present the loop keeps frames of its own.
 //
 // Present could also pace the pictures themselves, a NotifyMSC a frame
-// waking the program at each vblank: measured under Xvfb that cost the X
-// server a second wake a frame (0.49 to 0.86 % of a core against 0.23 to
-// 0.35 % for a timer's frames), more than the program saved by waking on
-// its socket (0.22 to 0.32 % against 0.30 to 0.38 %).
+// waking the program at each vblank: measured under Xvfb (bench/x11-pacing)
+// that cost the X server a second wake a frame (0.49 to 0.86 % of a core
+// against 0.23 to 0.35 % for a timer's frames), more than the program saved
+// by waking on its socket (0.22 to 0.32 % against 0.30 to 0.38 %).
 #pragma once
 
 #include "window/platform.h"
