@@ -18,6 +18,9 @@ restored_size() {
     start_program rays "$BIN/rays.exe"
     local id
     id=$(wait_for_window Form1)
+    # Maximised first, as the program asks: a restore asked sooner, on a
+    # busy machine, came before it and was undone.
+    wait_until maximised "$id" || fail "the window did not open maximised"
     wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
     restored_to() { ! maximised "$id" && [ "$(window_size "$id")" = "$expected" ]; }
     wait_until restored_to || true
