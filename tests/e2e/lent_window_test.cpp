@@ -15,16 +15,20 @@ using namespace std::chrono_literals;
 
 // After 150 rays the form's picture covers all the window, down to its last
 // row. In a small window the fan near its start point can cover most of it:
-// an eighth of background, in all and on the last row, is what any start
-// point leaves. A busy machine takes longer to get there: the screenshot is
-// taken again until it does, for up to ten seconds.
+// an eighth of background is what any start point leaves. The start point
+// can lie on the last row, whose pixels are then the fan's, half of them
+// black: so the last row counts as drawn when an eighth of it is neither
+// black nor white, as a window left unpainted is (black, or an X server's
+// black and white weave). A busy machine takes longer to get there: the
+// screenshot is taken again until it does, for up to ten seconds.
 static void expect_rays(const std::function<e2e::Screenshot()>& shoot, int w, int h) {
     const auto lacks = [&](const e2e::Screenshot& shot) -> std::string {
         if (shot.width != w || shot.height != h)
             return "a picture of " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
         if (shot.count(0xF0F0F0, w, h) <= w * h / 8) return "an eighth of background";
         if (shot.count(0x00FF00, w, h) + shot.count(0x800080, w, h) <= 200) return "the first phase's colours";
-        if (shot.count(0xF0F0F0, w, h) - shot.count(0xF0F0F0, w, h - 1) <= w / 8) return "the background on the last row";
+        const long unpainted = shot.count_in(0x000000, 0, h - 1, w, 1) + shot.count_in(0xFFFFFF, 0, h - 1, w, 1);
+        if (w - unpainted <= w / 8) return "the picture on the last row";
         return "";
     };
     e2e::Screenshot shot = shoot();
