@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
-#include <time.h>
 
 namespace {
 
@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
     xcb_flush(c);
 
     const double server_from = cpu_seconds(server);
-    timespec cpu_from{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_from);
+    const std::clock_t client_from = std::clock(); // this process's CPU time
     const auto start = Clock::now(), end = start + std::chrono::duration_cast<Clock::duration>(length);
     auto next = start + std::chrono::nanoseconds(16'666'667);
     int frames = 0;
@@ -87,11 +86,8 @@ int main(int argc, char** argv) {
             std::free(event);
         }
     }
-    timespec cpu_to{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_to);
+    const double client = static_cast<double>(std::clock() - client_from) / CLOCKS_PER_SEC;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double client = static_cast<double>(cpu_to.tv_sec - cpu_from.tv_sec) +
-                          static_cast<double>(cpu_to.tv_nsec - cpu_from.tv_nsec) / 1e9;
     std::printf("%s: %d frames, client %.3f %%, server %.3f %%\n", argv[1], frames, 100 * client / seconds,
                 100 * (cpu_seconds(server) - server_from) / seconds);
     xcb_disconnect(c);
