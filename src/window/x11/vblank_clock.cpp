@@ -18,13 +18,18 @@ VblankClock::VblankClock(xcb_connection_t* c) : m_c(c) {
 
 void VblankClock::follow(xcb_window_t window) {
     if (m_present < 0) return;
-    m_window = window;
-    // The version is said before anything else is asked; its reply says
-    // nothing that the events do not.
-    xcb_discard_reply(m_c, xcb_present_query_version(m_c, 1, 0).sequence);
-    m_event_id = xcb_generate_id(m_c);
-    xcb_present_select_input(m_c, m_event_id, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
-    ask();
+    // A new picture for the same window (a resize) needs no new selection:
+    // each would add the server an event context, and the program a copy
+    // of every notification.
+    if (window != m_window) {
+        // The version is said before anything else is asked; its reply says
+        // nothing that the events do not.
+        if (m_event_id == 0) xcb_discard_reply(m_c, xcb_present_query_version(m_c, 1, 0).sequence);
+        m_window = window;
+        m_event_id = xcb_generate_id(m_c);
+        xcb_present_select_input(m_c, m_event_id, window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    }
+    if (!m_asked) ask();
 }
 
 void VblankClock::ask() {

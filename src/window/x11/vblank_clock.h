@@ -29,7 +29,8 @@ class VblankClock {
 public:
     explicit VblankClock(xcb_connection_t* c);
 
-    // Follows `window`'s display from now on.
+    // Follows `window`'s display from now on, and asks for its next vblank
+    // (a resize asks again at once: the window may have moved).
     void follow(xcb_window_t window);
     // Present's CompleteNotify for our NotifyMSC. False for other events.
     bool handle(const xcb_generic_event_t& event);
