@@ -10,7 +10,8 @@
 namespace runtime {
 namespace {
 
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The quit signals, and last SIGCONT, which says the program had been stopped.
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGCONT};
 
 std::atomic<bool> g_exists{false};
 std::atomic<bool> g_may_block{true};
@@ -33,7 +34,7 @@ extern "C" void on_continued(int) { g_continued.store(true, std::memory_order_re
 } // namespace
 
 QuitSignals::QuitSignals() {
-    static_assert(std::size(kQuitSignals) + 1 == kCount);
+    static_assert(std::size(kHandled) == kCount);
     // A second set would take the handlers over and leave the first one's
     // pipe silent.
     if (g_exists.exchange(true)) throw std::logic_error("QuitSignals: the process already has its quit signals");
@@ -45,14 +46,14 @@ QuitSignals::QuitSignals() {
     }
     g_may_block = true;
     for (int i = 0; i < kCount; ++i) {
-        const int signal = i < kCount - 1 ? kQuitSignals[i] : SIGCONT;
+        const int signal = kHandled[i];
         sigaction(signal, nullptr, &m_replaced[i]);
         if (m_replaced[i].sa_handler == SIG_IGN) continue;
         struct sigaction action{};
         action.sa_handler = signal == SIGCONT ? on_continued : on_quit_signal;
         sigfillset(&action.sa_mask);
-        // poll() is never restarted: a SIGCONT ends the wait at once, and
-        // the loop hears of the stop.
+        // Whatever this flag says, poll() is never restarted: a SIGCONT
+        // ends the wait at once, and the loop hears of the stop.
         action.sa_flags = SA_RESTART;
         m_installed[i] = sigaction(signal, &action, nullptr) == 0;
     }
@@ -63,7 +64,7 @@ QuitSignals::~QuitSignals() {
     // once until the old handlers are back.
     g_may_block = true;
     for (int i = 0; i < kCount; ++i)
-        if (m_installed[i]) sigaction(i < kCount - 1 ? kQuitSignals[i] : SIGCONT, &m_replaced[i], nullptr);
+        if (m_installed[i]) sigaction(kHandled[i], &m_replaced[i], nullptr);
     g_write_fd = -1;
     if (m_read_fd >= 0) close(m_read_fd);
     if (m_write_fd >= 0) close(m_write_fd);
