@@ -161,32 +161,31 @@ const cases = {
   // canvases, and of the page's memory for the picture. Each such size
   // takes seconds of drawing.)
   async sizes(browser) {
-    for (const [width, height, ratio] of [[8192, 8192, 4]]) {
-      const page = await browser.open({ width: 800, height: 500 });
-      await page.setViewport({ width, height, deviceScaleFactor: ratio });
-      await frames(page);
-      await waitTicks(page, 20);
-      const read = await page.evaluate(() => {
-        const canvas = document.getElementById('canvas');
-        const context = canvas.getContext('2d');
-        const corner = context.getImageData(0, 0, 300, 300).data;
-        let drawn = 0;
-        for (let i = 0; i < corner.length; i += 4) if (corner[i] !== 240 || corner[i + 1] !== 240) ++drawn;
-        return { ended: window.rays.ended, last: context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3],
-                 drawn, box: canvas.getBoundingClientRect().width };
-      });
-      const size = `${width}x${height} at ${ratio}`;
-      assert.deepEqual([read.ended, read.last, read.box], [false, 255, width], size);
-      assert.ok(read.drawn > 1000, `${read.drawn} pixels drawn in the corner at ${size}`);
-      assert.ok(page.errors.length === 1 && /^rays: drawn at \d+x\d+ and stretched/.test(page.errors[0]), page.errors.join('\n'));
-      // Each frame of so large a canvas takes a long time: the ticks go on,
-      // and keep time once it is small again.
-      await waitTicks(page, 50);
-      await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
-      await frames(page);
-      assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 500]);
-      await assertTicking(page);
-    }
+    const [width, height, ratio] = [8192, 8192, 4];
+    const page = await browser.open({ width: 800, height: 500 });
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await frames(page);
+    await waitTicks(page, 20);
+    const read = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      const context = canvas.getContext('2d');
+      const corner = context.getImageData(0, 0, 300, 300).data;
+      let drawn = 0;
+      for (let i = 0; i < corner.length; i += 4) if (corner[i] !== 240 || corner[i + 1] !== 240) ++drawn;
+      return { ended: window.rays.ended, last: context.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3],
+               drawn, box: canvas.getBoundingClientRect().width };
+    });
+    const size = `${width}x${height} at ${ratio}`;
+    assert.deepEqual([read.ended, read.last, read.box], [false, 255, width], size);
+    assert.ok(read.drawn > 1000, `${read.drawn} pixels drawn in the corner at ${size}`);
+    assert.ok(page.errors.length === 1 && /^rays: drawn at \d+x\d+ and stretched/.test(page.errors[0]), page.errors.join('\n'));
+    // Each frame of so large a canvas takes a long time: the ticks go on,
+    // and keep time once it is small again.
+    await waitTicks(page, 50);
+    await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+    await frames(page);
+    assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 500]);
+    await assertTicking(page);
   },
 
   // Manners: ?background only as asked; the full-screen button is its own
@@ -235,15 +234,6 @@ const cases = {
     }
   },
 
-  // The page loads and draws, and the console says nothing wrong.
-  async loads(browser) {
-    const page = await browser.open();
-    await sleep(1000);
-    assert.equal(await page.title(), 'Form1');
-    assert.ok((await ticksNow(page)).ticks > 50);
-    assert.deepEqual(page.errors, []);
-  },
-
   // One canvas pixel for each device pixel of its box, and the resolution
   // with it: also at a fractional scale, where the box's device pixels are
   // the browser's to say (Chromium's own scale; an emulated one reports
@@ -286,11 +276,14 @@ const cases = {
     for (const colour of Object.keys(kLaterPhases)) assert.equal(counts[colour], 0, colour);
   },
 
-  // 100 ticks a second, counted by the page over two seconds.
+  // The page loads as Form1 and ticks 100 times a second, counted by the
+  // page over two seconds, and the console says nothing wrong.
   async ticks(browser) {
     const page = await browser.open();
     await sleep(300);
+    assert.equal(await page.title(), 'Form1');
     await assertTicking(page, 2000);
+    assert.deepEqual(page.errors, []);
   },
 
   // Left and middle presses change nothing, nor does F, which toggles full
