@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace runtime {
 namespace {
 
-bool valid_coordinate(float v) {
+bool valid_coordinate(double v) {
     return std::isfinite(v) && std::fabs(v) <= kMaxCoordinateTwips;
 }
 
@@ -63,6 +64,39 @@ Status Canvas::clear() {
     m_current_x = m_current_y = 0;
     m_record.clear();
     if (m_picture.pixels) wipe();
+    return Status::ok();
+}
+
+Canvas::Drawing Canvas::drawing() const {
+    Drawing drawing{m_pen_width, m_fill_style, m_fill_colour, m_current_x, m_current_y, {}};
+    drawing.lines.reserve(m_record.size());
+    m_record.for_each([&drawing](const RecordedLine& line) { drawing.lines.push_back(line); });
+    return drawing;
+}
+
+Status Canvas::take_up(const Drawing& drawing) {
+    (void)clear();
+    Status status = drawing.lines.size() <= LineRecord::kMaxLines ? Status::ok()
+                                                                  : Status::failure("more lines than a canvas keeps");
+    // Through the operations that drew the lines, which refuse what they
+    // would not have drawn.
+    for (std::size_t i = 0; i < drawing.lines.size() && !status.failed(); ++i) {
+        const RecordedLine& line = drawing.lines[i];
+        status = set_pen_width(line.pen_width);
+        if (!status.failed())
+            status = draw_line(kLineStartGiven | kLineColourGiven, line.x1, line.y1, line.x2, line.y2, line.colour);
+    }
+    if (!status.failed()) status = set_pen_width(drawing.pen_width);
+    if (!status.failed()) status = set_fill_style(drawing.fill_style);
+    if (!status.failed()) status = set_fill_colour(drawing.fill_colour);
+    if (!status.failed() && !(valid_coordinate(drawing.current_x) && valid_coordinate(drawing.current_y)))
+        status = Status::failure("coordinate out of range");
+    if (status.failed()) {
+        (void)clear();
+        return status;
+    }
+    m_current_x = drawing.current_x;
+    m_current_y = drawing.current_y;
     return Status::ok();
 }
 

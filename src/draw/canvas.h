@@ -17,6 +17,7 @@
 #include "form/units.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace runtime {
 
@@ -51,6 +52,22 @@ public:
     [[nodiscard]] int pen_width() const { return m_pen_width; }
     [[nodiscard]] int fill_style() const { return m_fill_style; }
     [[nodiscard]] Colour fill_colour() const { return m_fill_colour; }
+
+    // What the canvas has drawn since its last clear, and its pen: all
+    // another canvas needs to show the same picture and go on alike (a new
+    // instance of the program taking over from this one).
+    struct Drawing {
+        int pen_width = 1;
+        int fill_style = 1;
+        Colour fill_colour = 0;
+        double current_x = 0, current_y = 0;
+        std::vector<RecordedLine> lines; // the oldest first
+    };
+    [[nodiscard]] Drawing drawing() const;
+    // Clears the canvas and takes `drawing` up: its lines are drawn on the
+    // picture attached, and its pen is the canvas's. A drawing that no
+    // canvas could have made fails, as the operation that would have.
+    Status take_up(const Drawing& drawing);
 
     // Pixels changed since the last take_damage().
     [[nodiscard]] const Damage& damage() const { return m_damage; }

@@ -10,6 +10,8 @@ public:
     explicit Random(std::uint64_t seed = 0) { seed_with(seed); }
 
     void seed_with(std::uint64_t seed) { m_state = seed; }
+    // Seeding another with it, it draws the numbers this one would next.
+    [[nodiscard]] std::uint64_t state() const { return m_state; }
 
     // Seeds from the clocks, so every run draws other numbers.
     void randomize();

@@ -40,6 +40,14 @@ void Form1::load() {
     check(m_runtime.set_pen_width(kPenWidth), "pen width");
 }
 
+bool Form1::reachable(const RayState& state) {
+    // Counter % ColourCount picks a palette colour, and the phases are met
+    // only on the multiples of the step.
+    return state.Counter >= 0 && state.Counter <= kCycleEnd && state.Counter % kCounterStep == 0 &&
+           state.ColourCount >= 1 && state.ColourCount <= kFirstColourCount && state.OriginX >= 0 &&
+           state.OriginX <= kFirstOriginRange && state.OriginY >= 0 && state.OriginY <= kFirstOriginRange;
+}
+
 void Form1::mouse_down(std::int16_t button, std::int16_t /*shift*/, float /*x*/, float /*y*/) {
     if (button == runtime::kRightButton) m_runtime.end();
 }

@@ -31,6 +31,10 @@ public:
     void timer_tick() override; // Timer1
 
     [[nodiscard]] const RayState& state() const { return m_state; }
+    // Whether a run reaches `state`: another instance's, to go on from.
+    [[nodiscard]] static bool reachable(const RayState& state);
+    // Instead of load(): goes on from `state`, which is reachable().
+    void resume(const RayState& state) { m_state = state; }
 
 private:
     void run_phase_schedule();

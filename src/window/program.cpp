@@ -14,4 +14,11 @@ Program::Program(const runtime::WindowTarget& target, std::unique_ptr<runtime::P
 #endif
 }
 
+runtime::Status Program::resume(const ProgramState& state) {
+    if (!Form1::reachable(state.form)) return runtime::Status::failure("not a state the rays reach");
+    const runtime::Status status = m_window.resume(state.runtime);
+    if (!status.failed()) m_form.resume(state.form);
+    return status;
+}
+
 } // namespace rays

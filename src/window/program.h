@@ -9,6 +9,7 @@
 #include "form/window_target.h"
 #include "rays/form1.h"
 #include "window/platform.h"
+#include "window/program_state.h"
 #include "window/window_runtime.h"
 
 #include <cstdint>
@@ -31,6 +32,13 @@ public:
     // The ticks the form has run: the page's tests and benchmark compare
     // them with the clock.
     [[nodiscard]] std::uint64_t ticks() const { return m_window.ticks_fired(); }
+
+    // Where it stands, for another instance to go on from.
+    [[nodiscard]] ProgramState state() const { return {m_window.carry(), m_form.state()}; }
+    // Before run(): goes on from `state`, another instance's, instead of
+    // starting the rays afresh. Fails where no run reaches that state,
+    // which then counts for nothing.
+    runtime::Status resume(const ProgramState& state);
 
 private:
     runtime::WindowRuntime m_window;

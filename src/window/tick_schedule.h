@@ -60,6 +60,8 @@ public:
     TickSchedule(Clock::duration interval, Clock::time_point start);
 
     [[nodiscard]] Clock::duration interval() const { return m_timer.interval(); }
+    // The deadline of the next tick to fire.
+    [[nodiscard]] Clock::time_point next_tick() const { return m_timer.deadline(); }
 
     // The loop was busy on purpose until `now` (loading the form and showing
     // the window, drawing the rays again at a new resolution): however long

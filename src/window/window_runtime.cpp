@@ -107,10 +107,25 @@ void WindowRuntime::log(const char* what, Clock::time_point at, Clock::time_poin
                      nanoseconds(presented));
 }
 
+WindowRuntime::Carried WindowRuntime::carry() const {
+    return {m_ticks_fired, m_schedule.next_tick(), m_random.state(), m_canvas.drawing()};
+}
+
+Status WindowRuntime::resume(const Carried& carried) {
+    const Status status = m_canvas.take_up(carried.drawing);
+    if (status.failed()) return status;
+    m_random.seed_with(carried.random);
+    m_ticks_fired = carried.ticks_fired;
+    m_schedule = TickSchedule(m_schedule.interval(), carried.next_tick - m_schedule.interval());
+    m_resumed = true;
+    m_present_all = true;
+    return Status::ok();
+}
+
 int WindowRuntime::run(Form& form) {
     m_form = &form;
     if (m_tick_log) log("window", m_platform->now());
-    form.load();
+    if (!m_resumed) form.load();
     if (ended()) return 0;
     m_platform->show();
     if (m_tick_log) log("show", m_platform->now());

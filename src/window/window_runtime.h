@@ -30,6 +30,8 @@ namespace runtime {
 
 class WindowRuntime final : public CanvasRuntime, private EventLoop {
 public:
+    using Clock = TickSchedule::Clock;
+
     // Creates the form's window on `platform`, hidden until run(). On a
     // background `target` the form hears no presses.
     WindowRuntime(const FormDescription& description, const WindowTarget& target,
@@ -58,9 +60,22 @@ public:
     // The ticks fired since the window was made.
     [[nodiscard]] std::uint64_t ticks_fired() const { return m_ticks_fired; }
 
-private:
-    using Clock = TickSchedule::Clock;
+    // What the runtime holds of a running form: enough for another
+    // instance of the program to go on from where this one stands, with
+    // the form's own state beside it.
+    struct Carried {
+        std::uint64_t ticks_fired = 0;
+        Clock::time_point next_tick; // on the loop's clock, which both instances read
+        std::uint64_t random = 0;
+        Canvas::Drawing drawing;
+    };
+    [[nodiscard]] Carried carry() const;
+    // Before run(): goes on from `carried` instead of loading the form, whose
+    // own state the caller gave back to it. The picture shows the carried
+    // drawing, and the ticks keep to the carried grid.
+    Status resume(const Carried& carried);
 
+private:
     std::optional<Clock::time_point> turn(Clock::time_point now, Wake woke, Clock::time_point slept_until) override;
     using EventLoop::turn;
     void mouse_down(std::int16_t button, std::int16_t shift, int x, int y) override;
@@ -85,6 +100,7 @@ private:
     // The form's timer runs from the window's creation, so the first ray is
     // drawn as soon as the window is up.
     TickSchedule m_schedule;
+    bool m_resumed = false; // the form goes on from another instance, unloaded
     bool m_present_all = true;
     bool m_was_visible = false;
     std::FILE* m_tick_log = nullptr;

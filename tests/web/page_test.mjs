@@ -156,7 +156,8 @@ const cases = {
 
   // Sizes past what the browser holds: drawn at the largest resolution it
   // holds, stretched to fill, said once in the console; ticks go on, and
-  // back at a small size the canvas is at device pixels again. (32768
+  // back at a small size the canvas is at device pixels again, and the
+  // memory is given back a while later. (32768
   // device pixels a side: past the largest side and area of both browsers'
   // canvases, and of the page's memory for the picture. Each such size
   // takes seconds of drawing.)
@@ -182,10 +183,31 @@ const cases = {
     // Each frame of so large a canvas takes a long time: the ticks go on,
     // and keep time once it is small again.
     await waitTicks(page, 50);
+    const grown = await page.evaluate(() => window.rays.module.HEAPU8.length);
     await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
     await frames(page);
     assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [800, 500]);
     await assertTicking(page);
+
+    // After a while at the small size, the memory the large one took goes
+    // with the instance that took it: a new one goes on with every tick
+    // and the picture.
+    await page.evaluate(() => { window.grownModule = new WeakRef(window.rays.module); });
+    const [before, drawnBefore] = [await ticksNow(page), (await canvasCounts(page, {})).drawn];
+    await page.waitForFunction(() => window.rays.handOvers === 1 && window.rays.module, { timeout: 30000 });
+    await frames(page);
+    assertEveryTick(before, await ticksNow(page));
+    assert.ok((await canvasCounts(page, {})).drawn >= drawnBefore, 'the picture kept');
+    await screenshot(page, 'handed-over');
+    const heap = await page.evaluate(() => window.rays.module.HEAPU8.length);
+    assert.ok(grown > 512 << 20 && heap <= 64 << 20, `${grown >> 20} MB at ${size}, then ${heap >> 20} MB`);
+    // Nothing holds the old instance. (WebDriver BiDi cannot ask Firefox to
+    // collect, and its next collection may be minutes away.)
+    if (page.cdp) {
+      await page.cdp.send('HeapProfiler.collectGarbage');
+      assert.equal(await page.evaluate(() => window.grownModule.deref()), undefined, 'the old instance collected');
+    }
+    assert.equal(page.errors.length, 1, page.errors.join('\n'));
   },
 
   // Manners: ?background only as asked; the full-screen button is its own

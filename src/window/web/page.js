@@ -27,8 +27,9 @@
 
   // What the tests and the benchmark read: `state` is 'loading', 'running',
   // 'ended' or 'failed'; `ended` whether the program ended; `error` its
-  // run-time error or what kept it from starting.
-  const page = { state: 'loading', ended: false, error: '', module: null };
+  // run-time error or what kept it from starting; `handOvers` how often the
+  // program went on in a new instance of itself.
+  const page = { state: 'loading', ended: false, error: '', module: null, handOvers: 0 };
   window.rays = page;
 
   function say(text, help, restart) {
@@ -95,7 +96,7 @@
 
   if (typeof createRays !== 'function' || typeof loadRays !== 'function') {
     failed({ message: 'its script did not load', help: 'Serve the whole folder that make web builds, over HTTP.' });
-    page.ready = Promise.resolve(null);
+    page.ready = Promise.resolve(false);
     return;
   }
   // A slow connection: the page says that it is loading, after a second.
@@ -104,13 +105,26 @@
     clearTimeout(loading);
     if (page.state === 'loading') document.getElementById('message').hidden = true;
   };
-  page.ready = new Promise((resolve) => {
+  let compiled = null; // rays.wasm as compiled at the first start, for the instances after it
+  let unstarted = still; // held on its first picture until the person starts it
+  let ticksBefore = 0; // the count while one instance hands over to the next
+
+  // Starts an instance of the program: the first, or one that goes on from
+  // the state the one before handed over (`carried`). Resolves to its
+  // module, or to null when it could not start.
+  const start = (carried) => new Promise((resolve) => {
     createRays({
-      canvas, background, still, ended,
+      canvas, background, still: unstarted, ended, handOver, carried,
       instantiateWasm(imports, receive) {
-        loadRays(imports).then(({ instance, module }) => receive(instance, module), (failure) => {
+        const made = compiled
+          ? WebAssembly.instantiate(compiled, imports).then((instance) => ({ instance, module: compiled }))
+          : loadRays(imports);
+        made.then(({ instance, module }) => {
+          compiled = module;
+          receive(instance, module);
+        }, (failure) => {
           settle();
-          failed(failure);
+          failed(failure.help ? failure : { message: String(failure.message || failure), help: 'Reload the page.' });
           resolve(null);
         });
         return {};
@@ -119,13 +133,6 @@
       settle();
       if (page.state === 'loading') page.state = 'running';
       page.module = module;
-      if (still && !page.ended) {
-        startButton.hidden = false;
-        startButton.addEventListener('click', () => {
-          startButton.hidden = true;
-          module.start();
-        }, { once: true });
-      }
       resolve(module);
     }, (error) => {
       settle();
@@ -133,6 +140,35 @@
       resolve(null);
     });
   });
+
+  // WebAssembly's memory never shrinks: the program asks for a new
+  // instance of itself to give back what a large size made it take. The
+  // old one stops and hands its state over; with nothing left that holds
+  // it, its memory goes at the browser's next collection.
+  function handOver() {
+    const old = page.module;
+    if (!old || page.ended) return;
+    ticksBefore = old._rays_ticks();
+    const at = old._rays_hand_over();
+    const carried = old.HEAPU8.slice(at, at + old._rays_handed_over_size());
+    page.module = null;
+    page.handOvers += 1;
+    start(carried);
+  }
+
+  // Settles once the program runs or could not start: to whether it runs.
+  // (Not to its module, which a hand-over replaces.)
+  page.ready = start(null).then((module) => {
+    if (module && still && !page.ended) {
+      startButton.hidden = false;
+      startButton.addEventListener('click', () => {
+        startButton.hidden = true;
+        unstarted = false;
+        page.module.start();
+      }, { once: true });
+    }
+    return module !== null;
+  });
   // Counted by the page itself: the ticks the form has run.
-  page.ticks = () => (page.module ? page.module._rays_ticks() : 0);
+  page.ticks = () => (page.module ? page.module._rays_ticks() : ticksBefore);
 })();

@@ -6,6 +6,10 @@
 extern "C" {
 void rays_page_watch(void* self, void (*frozen)(void* self), void (*press)(void* self, double x, double y),
                      void (*start)(void* self), void (*box_changed)(void* self));
+void rays_page_unwatch();
+void rays_page_hand_over();
+int rays_page_carried_size();
+void rays_page_carried_copy(void* to);
 bool rays_page_background();
 bool rays_page_still();
 int rays_page_screen_width();

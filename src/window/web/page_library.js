@@ -2,15 +2,17 @@
 // picture's rectangles copied to the canvas, the canvas's size in device
 // pixels and whether the browser holds it, the screen's size, the page's
 // freeze, the presses the page tells itself (a held touch, the menu key),
-// the start a person asked for, the page's mode, and the end. Linked into
-// the program's script with --js-library; `Module` holds what page.js passed
-// to createRays().
+// the start a person asked for, the page's mode, the hand-over to a new
+// instance of the program, and the end. Linked into the program's script
+// with --js-library; `Module` holds what page.js passed to createRays().
 mergeInto(LibraryManager.library, {
   $raysPage: {
     context: null, // the canvas's 2D context, opaque
     image: null,   // an ImageData over the picture's memory in the wasm heap
     lost: false,   // the canvas came back blank: all of it must be copied
     box: null,     // [width, height] of the canvas's box in device pixels, where the browser says
+    watching: null, // aborted when the platform stops: every listener of rays_page_watch goes
+    observer: null, // the canvas's ResizeObserver
   },
 
   // Calls `frozen(self)` when the browser freezes the page (the page
@@ -22,17 +24,19 @@ mergeInto(LibraryManager.library, {
   rays_page_watch__deps: ['$raysPage'],
   rays_page_watch: function(self, frozen, press, start, boxChanged) {
     var canvas = Module['canvas'];
-    document.addEventListener('freeze', function() { {{{ makeDynCall('vi', 'frozen') }}}(self); });
+    raysPage.watching = new AbortController();
+    var watch = { signal: raysPage.watching.signal };
+    document.addEventListener('freeze', function() { {{{ makeDynCall('vi', 'frozen') }}}(self); }, watch);
     // A 2D canvas the browser took back while the tab was hidden comes back
     // blank: the next frame copies the whole picture.
-    canvas.addEventListener('contextrestored', function() { raysPage.lost = true; });
+    canvas.addEventListener('contextrestored', function() { raysPage.lost = true; }, watch);
     Module['start'] = function() { {{{ makeDynCall('vi', 'start') }}}(self); };
     var rightPress = function(x, y) { {{{ makeDynCall('vidd', 'press') }}}(self, x, y); };
 
     // The box in device pixels, as the browser lays it out: at a
     // fractional ratio the CSS size times the ratio, rounded, can be one
     // more than the pixels the box covers.
-    var observer = new ResizeObserver(function(entries) {
+    var observer = raysPage.observer = new ResizeObserver(function(entries) {
       var size = entries[0].devicePixelContentBoxSize;
       raysPage.box = size ? [size[0].inlineSize, size[0].blockSize] : null;
       {{{ makeDynCall('vi', 'boxChanged') }}}(self);
@@ -51,6 +55,7 @@ mergeInto(LibraryManager.library, {
       if (held) clearTimeout(held.timer);
       held = null;
     };
+    raysPage.watching.signal.addEventListener('abort', letGo);
     canvas.addEventListener('pointerdown', function(event) {
       if (held) { letGo(); return; } // a second finger: a gesture, not a hold
       if (event.pointerType !== 'touch') return;
@@ -60,13 +65,13 @@ mergeInto(LibraryManager.library, {
         held = null;
         rightPress(at.x, at.y);
       }, 1000);
-    });
+    }, watch);
     canvas.addEventListener('pointermove', function(event) {
       // A finger is never quite still: a few pixels still count as held.
       if (held && event.pointerId === held.id && Math.hypot(event.offsetX - held.x, event.offsetY - held.y) > 10) letGo();
-    });
-    canvas.addEventListener('pointerup', letGo);
-    canvas.addEventListener('pointercancel', letGo);
+    }, watch);
+    canvas.addEventListener('pointerup', letGo, watch);
+    canvas.addEventListener('pointercancel', letGo, watch);
 
     // The keyboard's menu key and Shift+F10 open a context menu where a
     // mouse's right button would: here they end it as that button does.
@@ -75,8 +80,26 @@ mergeInto(LibraryManager.library, {
         event.preventDefault();
         rightPress(0, 0);
       }
-    });
+    }, watch);
   },
+
+  // The platform stopped: none of the page's events reach it any more.
+  rays_page_unwatch__deps: ['$raysPage'],
+  rays_page_unwatch: function() {
+    if (raysPage.watching) raysPage.watching.abort();
+    if (raysPage.observer) raysPage.observer.disconnect();
+    raysPage.watching = raysPage.observer = null;
+  },
+
+  // Asks the page to hand the program over to a new instance of itself,
+  // once the callback that asks has returned (page.js: Module.handOver).
+  rays_page_hand_over: function() {
+    setTimeout(function() { if (Module['handOver']) Module['handOver'](); }, 0);
+  },
+  // What the instance before this one handed over (Module.carried): its
+  // size in bytes, 0 when it is the first; and the bytes, copied to `to`.
+  rays_page_carried_size: function() { return Module['carried'] ? Module['carried'].length : 0; },
+  rays_page_carried_copy: function(to) { HEAPU8.set(Module['carried'], to); },
 
   // 1 in the background mode (index.html?background): presses never end it.
   rays_page_background: function() { return Module['background'] ? 1 : 0; },
@@ -101,8 +124,10 @@ mergeInto(LibraryManager.library, {
   rays_page_size_canvas__deps: ['$raysPage'],
   rays_page_size_canvas: function(width, height) {
     var canvas = Module['canvas'];
-    canvas.width = width;
-    canvas.height = height;
+    // Set to the size it has, a canvas is still blanked: an instance that
+    // takes over from another keeps its picture up until its first frame.
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
     if (width <= 4096 && height <= 4096) return 1;
     if (!raysPage.context) raysPage.context = canvas.getContext('2d', { alpha: false });
     var context = raysPage.context;

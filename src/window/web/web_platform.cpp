@@ -10,16 +10,19 @@
 #include "window/web/page_library.h"
 
 #include <emscripten/eventloop.h>
+#include <emscripten/heap.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runtime {
 namespace {
@@ -28,9 +31,17 @@ constexpr const char* kCanvas = "#canvas";
 // The longest the page waits for a frame while it counts as visible before
 // a timer turns the loop instead.
 constexpr auto kFramesStopped = std::chrono::seconds(1);
+// WebAssembly's memory only grows. Once the page has kept one size this
+// long with this much more memory than a start at that size takes (a
+// larger size before took it), it hands the program over to a new
+// instance of itself, and the memory goes with the old one. The kept
+// picture then holds no more than the canvas.
+constexpr auto kGiveBackAfter = std::chrono::seconds(10);
+constexpr std::size_t kMemoryToGiveBack = std::size_t{64} << 20;
 
 class WebPlatform final : public Platform {
 public:
+    WebPlatform() : m_first_heap(emscripten_get_heap_size()), m_sized_at(now()) {}
     ~WebPlatform() override { stop(); }
 
     double dpi() const override { return kDefaultDpi * m_canvas.ratio(); }
@@ -67,6 +78,8 @@ private:
     static void box_changed(void* self) { resized(0, nullptr, self); }
 
     void follow_page();
+    // Asks the page for a new instance when memory is to be given back.
+    void give_back_memory(LoopClock::time_point at);
     void turn(LoopClock::time_point at, Wake woke);
     void schedule(LoopClock::time_point next);
     void set_timer(LoopClock::time_point at);
@@ -86,6 +99,9 @@ private:
     bool m_visible = false;
     bool m_awaits_start = false; // asked for reduced motion, and not started yet
     bool m_ticked = false;       // a turn came when ticks were due, and fired them
+    bool m_handing_over = false; // to a new instance, as asked of the page
+    const std::size_t m_first_heap; // the memory at the start
+    LoopClock::time_point m_sized_at; // when the canvas took its size
     PageCanvas m_canvas;
     CanvasPresenter m_presenter;
     LoopClock::time_point m_next = LoopClock::time_point::max(); // when the loop asked to turn again
@@ -118,6 +134,7 @@ void WebPlatform::create_window(const WindowSetup& /*setup*/) {
 // a new picture or resolution.
 void WebPlatform::follow_page() {
     const PageCanvas::Change change = m_canvas.follow();
+    if (change.canvas_resized) m_sized_at = now();
     if (change.canvas_resized || change.picture_changed) m_presenter.damage_all();
     if (change.picture_changed && m_loop) m_loop->picture_changed();
 }
@@ -154,6 +171,17 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
         return;
     }
     schedule(*next);
+    give_back_memory(at);
+}
+
+void WebPlatform::give_back_memory(LoopClock::time_point at) {
+    // Held on its first picture, the ticks wait for the person: a new
+    // instance would take them up from the start of the wait.
+    if (m_handing_over || m_awaits_start || at - m_sized_at < kGiveBackAfter) return;
+    const std::size_t needed = m_first_heap + std::size_t{4} * m_canvas.width() * m_canvas.height();
+    if (emscripten_get_heap_size() < needed + kMemoryToGiveBack) return;
+    m_handing_over = true;
+    rays_page_hand_over();
 }
 
 void WebPlatform::schedule(LoopClock::time_point next) {
@@ -282,6 +310,7 @@ void WebPlatform::stop() {
     emscripten_set_visibilitychange_callback(nullptr, false, nullptr);
     emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
     emscripten_set_mousedown_callback(kCanvas, nullptr, false, nullptr);
+    rays_page_unwatch();
 }
 
 void WebPlatform::end(std::optional<std::string_view> error) {
@@ -298,6 +327,12 @@ WindowTarget page_target() {
 }
 
 std::unique_ptr<Platform> open_web_platform() { return std::make_unique<WebPlatform>(); }
+
+std::vector<std::byte> page_carried() {
+    std::vector<std::byte> bytes(static_cast<std::size_t>(rays_page_carried_size()));
+    if (!bytes.empty()) rays_page_carried_copy(bytes.data());
+    return bytes;
+}
 
 void show_run_time_error(std::string_view error) {
     const std::string text(error);

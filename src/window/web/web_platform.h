@@ -31,8 +31,10 @@
 //      start (page_load.js) is said in the page's words
 //  [ ] window states: a page has none; the caption is the page's title and
 //      the icon its favicon, both in index.html
-//  [ ] memory given back: WebAssembly's memory only grows, so the heap grown
-//      for a large size stays with the page until it is reloaded
+//  [X] memory given back: WebAssembly's memory only grows, so once the page
+//      has kept a size for a while with far more memory than it needs
+//      there, the program goes on in a new instance of itself (page.js),
+//      handed its state, and the old instance's memory goes with it
 //  [X] pacing: the display asks for each picture (display_asks_for_frames):
 //      a turn in every animation frame in which a tick fell due, and none
 //      in the others
@@ -44,8 +46,10 @@
 #include "form/window_target.h"
 #include "window/platform.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace runtime {
 
@@ -58,6 +62,10 @@ WindowTarget page_target();
 // the browser turns the loop from its callbacks for as long as the page
 // lives, so the loop and everything it holds must outlive main().
 std::unique_ptr<Platform> open_web_platform();
+
+// What the instance of the program before this one handed over
+// (rays::to_bytes()); nothing when this is the first.
+std::vector<std::byte> page_carried();
 
 // The page says that the program ended with a run-time error, and how to
 // start it again.
