@@ -163,7 +163,13 @@ const cases = {
   // takes seconds of drawing.)
   async sizes(browser) {
     const [width, height, ratio] = [8192, 8192, 4];
-    const page = await browser.open({ width: 800, height: 500 });
+    // Where the harness can ask for reduced motion, started by hand: the
+    // instance that takes over later must not wait to be started again.
+    const page = await browser.open({
+      width: 800, height: 500,
+      beforeLoad: (tab) => kind === 'chromium' && tab.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
+    });
+    if (kind === 'chromium') await page.click('#start');
     await page.setViewport({ width, height, deviceScaleFactor: ratio });
     await frames(page);
     await waitTicks(page, 20);
@@ -197,6 +203,7 @@ const cases = {
     await page.waitForFunction(() => window.rays.handOvers === 1 && window.rays.module, { timeout: 30000 });
     await frames(page);
     assertEveryTick(before, await ticksNow(page));
+    await assertTicking(page);
     assert.ok((await canvasCounts(page, {})).drawn >= drawnBefore, 'the picture kept');
     await screenshot(page, 'handed-over');
     const heap = await page.evaluate(() => window.rays.module.HEAPU8.length);
