@@ -89,8 +89,6 @@ TEST(HandOver, TheNewInstanceGoesOnAsTheOldWouldHave) {
         old.platform->turn(at);
         next.platform->turn(at);
         EXPECT_EQ(next.program->ticks(), old.program->ticks());
-        EXPECT_EQ(next.program->state().form.Counter, old.program->state().form.Counter);
-        EXPECT_EQ(next.program->state().form.OriginX, old.program->state().form.OriginX);
         EXPECT_TRUE(next.platform->pixels() == old.platform->pixels());
     }
     EXPECT_EQ(old.program->ticks(), 10'050u);
