@@ -69,9 +69,16 @@ deactivation)
     "$WINE" notepad &
     ends_with_0 "notepad's window coming up"
     wineserver -k
+    # Notepad's window gone, the window manager hands the focus on: before
+    # the next saver is up, or that saver loses the activation to it.
+    notepad_gone() { ! xdotool search --name Notepad >/dev/null; }
+    wait_until notepad_gone || fail "Notepad's window stays"
     for message in deactivate-app deactivate deactivate-frame; do
         start_full_screen /s
-        send Form1 "$message" || fail "no answer to $message"
+        if ! send Form1 "$message"; then
+            kill -0 "$pid" 2>/dev/null || fail "the saver ended before $message came"
+            fail "no answer to $message"
+        fi
         ends_with_0 "$message"
     done
     ;;
