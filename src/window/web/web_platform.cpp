@@ -99,7 +99,7 @@ private:
     bool m_visible = false;
     bool m_awaits_start = false; // asked for reduced motion, and not started yet
     bool m_ticked = false;       // a turn came when ticks were due, and fired them
-    bool m_handing_over = false; // to a new instance, as asked of the page
+    bool m_memory_weighed = false; // at the canvas's size: once, then at the next size
     const std::size_t m_first_heap; // the memory at the start
     LoopClock::time_point m_sized_at; // when the canvas took its size
     PageCanvas m_canvas;
@@ -134,7 +134,10 @@ void WebPlatform::create_window(const WindowSetup& /*setup*/) {
 // a new picture or resolution.
 void WebPlatform::follow_page() {
     const PageCanvas::Change change = m_canvas.follow();
-    if (change.canvas_resized) m_sized_at = now();
+    if (change.canvas_resized) {
+        m_sized_at = now();
+        m_memory_weighed = false;
+    }
     if (change.canvas_resized || change.picture_changed) m_presenter.damage_all();
     if (change.picture_changed && m_loop) m_loop->picture_changed();
 }
@@ -177,11 +180,12 @@ void WebPlatform::turn(LoopClock::time_point at, Wake woke) {
 void WebPlatform::give_back_memory(LoopClock::time_point at) {
     // Held on its first picture, the ticks wait for the person: a new
     // instance would take them up from the start of the wait.
-    if (m_handing_over || m_awaits_start || at - m_sized_at < kGiveBackAfter) return;
+    if (m_memory_weighed || m_awaits_start || at - m_sized_at < kGiveBackAfter) return;
+    // The memory grows only for a new size: weighed once a size, not every
+    // frame.
+    m_memory_weighed = true;
     const std::size_t needed = m_first_heap + std::size_t{4} * m_canvas.width() * m_canvas.height();
-    if (emscripten_get_heap_size() < needed + kMemoryToGiveBack) return;
-    m_handing_over = true;
-    rays_page_hand_over();
+    if (emscripten_get_heap_size() >= needed + kMemoryToGiveBack) rays_page_hand_over();
 }
 
 void WebPlatform::schedule(LoopClock::time_point next) {
