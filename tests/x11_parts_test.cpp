@@ -1,6 +1,7 @@
 // The X11 platform's parts that need no server: the desktop's resolution from
 // the resource database, pixels for screens of other depths, the refresh of
-// the monitor a window is on.
+// the monitor a window is on, the size of the picture's shared memory.
+#include "window/x11/huge_pages.h"
 #include "window/x11/output_refresh.h"
 #include "window/x11/pixel_format.h"
 #include "window/x11/xft_dpi.h"
@@ -87,4 +88,18 @@ TEST(OutputRefresh, TheModeOfTheMonitorThatShowsMostOfTheWindow) {
                                           {{5000, 5000, 10, 10}, std::nullopt}}) {
         EXPECT_EQ(runtime::frame_interval_under(c.window, monitors), c.interval) << c.window.x << "," << c.window.y;
     }
+}
+
+TEST(HugePages, ASharedPictureIsWholeHugePagesThatHoldEveryRow) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    const struct {
+        std::size_t picture, shared;
+    } cases[] = {
+        {1, kHuge},
+        {kHuge, kHuge},
+        {kHuge + 1, 2 * kHuge},
+        {1920 * 1080 * 4, 4 * kHuge},
+        {3840 * 2160 * 4, 16 * kHuge},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runtime::huge_page_rounded(c.picture), c.shared) << c.picture;
 }

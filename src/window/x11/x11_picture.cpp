@@ -2,6 +2,7 @@
 
 #include "form/status.h"
 #include "window/posix/quit_signals.h"
+#include "window/x11/huge_pages.h"
 #include "window/x11/x11_connection.h"
 
 #include <xcb/shm.h>
@@ -63,7 +64,8 @@ private:
         return !error && !xcb_connection_has_error(c);
     }
 
-    static std::unique_ptr<Segment> create_memfd(xcb_connection_t* c, std::size_t size) {
+    static std::unique_ptr<Segment> create_memfd(xcb_connection_t* c, std::size_t picture_bytes) {
+        const std::size_t size = huge_page_rounded(picture_bytes);
         const int fd = memfd_create("rays-picture", MFD_CLOEXEC);
         if (fd < 0) return nullptr;
         void* address = ftruncate(fd, static_cast<off_t>(size)) == 0
@@ -73,6 +75,7 @@ private:
             close(fd);
             return nullptr;
         }
+        advise_huge_pages(address, size);
         auto segment = std::make_unique<Segment>();
         segment->c = c;
         segment->address = static_cast<std::uint8_t*>(address);
@@ -165,8 +168,12 @@ X11Picture::X11Picture(xcb_connection_t* c, xcb_window_t window, xcb_gcontext_t 
 X11Picture::~X11Picture() = default;
 
 void X11Picture::fill(std::uint32_t background) {
-    // One call maps every page, much cheaper than a fault per page.
-    if (m_segment) madvise(m_segment->address, m_segment->size, MADV_POPULATE_WRITE);
+    // One call maps every page, much cheaper than a fault per page; the
+    // rounding up to huge pages beyond the picture stays untouched.
+    if (m_segment) {
+        madvise(m_segment->address, static_cast<std::size_t>(m_wire_stride) * static_cast<std::size_t>(m_max_h),
+                MADV_POPULATE_WRITE);
+    }
     reveal_background(reinterpret_cast<std::uint8_t*>(m_pixels), m_stride, 0, 0, m_max_w, m_max_h, background);
     m_filled = true;
 }
