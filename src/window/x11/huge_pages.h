@@ -5,8 +5,8 @@
 // a row; in a virtual machine each walk is a nested one, and those walks
 // are a third of drawing a ray. Where the system lets shared memory have
 // 2 MB pages (transparent_hugepage/shmem_enabled "advise" or more), a
-// picture asks for them and a row costs no walk; where it does not (Debian's
-// default "never"), nothing changes.
+// picture asks for them, and one walk serves hundreds of rows; where it
+// does not (Debian's default "never"), nothing changes.
 #pragma once
 
 #include <cstddef>
