@@ -63,7 +63,8 @@ struct Instance {
 
 Instance make(Clock::time_point at) {
     auto* platform = new HostedPlatform(at); // owned by the program
-    return {platform, std::make_unique<rays::Program>(runtime::WindowTarget{}, std::unique_ptr<runtime::Platform>(platform))};
+    return {platform,
+            std::make_unique<rays::Program>(runtime::WindowTarget{}, std::unique_ptr<runtime::Platform>(platform))};
 }
 
 } // namespace

@@ -92,14 +92,8 @@ TEST(OutputRefresh, TheModeOfTheMonitorThatShowsMostOfTheWindow) {
 
 TEST(HugePages, ASharedPictureIsWholeHugePagesThatHoldEveryRow) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    const struct {
-        std::size_t picture, shared;
-    } cases[] = {
-        {1, kHuge},
-        {kHuge, kHuge},
-        {kHuge + 1, 2 * kHuge},
-        {1920 * 1080 * 4, 4 * kHuge},
-        {3840 * 2160 * 4, 16 * kHuge},
-    };
-    for (const auto& c : cases) EXPECT_EQ(runtime::huge_page_rounded(c.picture), c.shared) << c.picture;
+    for (const std::size_t picture : {std::size_t{1}, kHuge, kHuge + 1, std::size_t{3840} * 2160 * 4}) {
+        const std::size_t shared = runtime::huge_page_rounded(picture);
+        EXPECT_TRUE(shared >= picture && shared - picture < kHuge && shared % kHuge == 0) << picture;
+    }
 }

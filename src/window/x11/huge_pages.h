@@ -25,13 +25,6 @@ constexpr std::size_t huge_page_rounded(std::size_t bytes) {
 
 // Asks for huge pages for a mapping of shared memory, before its pages are
 // first touched. A kernel without them says EINVAL: the mapping is as good.
-inline void advise_huge_pages(void* address, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    madvise(address, bytes, MADV_HUGEPAGE);
-#else
-    (void)address;
-    (void)bytes;
-#endif
-}
+inline void advise_huge_pages(void* address, std::size_t bytes) { madvise(address, bytes, MADV_HUGEPAGE); }
 
 } // namespace runtime
